@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "frames/document.h"
+#include "preview/preview.h"
+#include "raster/image.h"
+#include "render/draw_frame.h"
+#include "resources/icons.h"
+
+namespace kelvaro {
+
+// Everything the main thread keeps between passes of the loop.
+struct AppState {
+    Document doc;
+    int dragBone = -1;  // the bone being dragged, -1 for none
+    bool quitRequested = false;
+    Playback playback;        // playing, lastAdvanceTime
+    int lastShownAngle = 0;   // last value written into the angle field
+    std::array<std::span<const std::uint8_t>, resources::kToolbarIconCount> toolbarIcons{};
+
+    Image editorCanvas;  // drawn on every pass
+    Image shownCanvas;   // what the screen shows; presented again only when the pixels differ
+    OnionCache onion;
+};
+
+}  // namespace kelvaro

@@ -1,0 +1,199 @@
+#include "app/application.h"
+
+#include <string>
+
+#include "app/ui_layout.h"
+#include "base/layout.h"
+#include "base/numbers.h"
+#include "figure/pose.h"
+#include "frames/frame_operations.h"
+#include "frames/inbetween_series.h"
+#include "platform/platform.h"
+#include "project/project_io.h"
+#include "raster/draw.h"
+#include "render/draw_frame.h"
+#include "render/export_images.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr int kPassWaitMs = 2;
+constexpr int kStartupOnionCount = 5;
+constexpr Rect kEditorCanvasRect{0, kCanvasTop, kCanvasSize, kCanvasSize};
+constexpr Rect kStripRect{405, kCanvasTop, 110, kCanvasSize};
+
+bool createMainWindow(AppState& state) {
+    if (!platform::openMainWindow(mainWindowSpec())) return false;
+    const auto menus = menuSpecs();
+    platform::createMenuBar(menus);
+    const auto shortcuts = shortcutSpecs();
+    platform::bindShortcuts(shortcuts);
+    const auto buttons = toolbarSpecs();
+    platform::createToolbar(buttons, state.toolbarIcons, kToolbarIconSize);
+    platform::createStatusBar(statusBarSpec());
+    platform::createCanvas(kEditorCanvas, kMainWindow, kEditorCanvasRect, false);
+    state.doc.strip = createFrameStrip(kStripCanvas, kStripRect.x, kStripRect.y, kStripRect.width,
+                                       kStripRect.height);
+    return true;
+}
+
+void drawEditor(AppState& state, int onionCount) {
+    if (state.editorCanvas.empty()) state.editorCanvas = Image(kCanvasSize, kCanvasSize);
+    drawFrame(state.editorCanvas, state.doc.frames, state.doc.images,
+              stripSelectedIndex(state.doc.strip.get()), Handles::Show, onionCount, &state.onion);
+    // Drawing is cheap next to repainting the screen: show only what changed.
+    if (state.editorCanvas != state.shownCanvas) {
+        platform::presentCanvas(kEditorCanvas, state.editorCanvas);
+        state.shownCanvas = state.editorCanvas;
+    }
+}
+
+// Unsaved work is kept unless the user said No or a save completed.
+bool mayDiscardProject(AppState& state) {
+    if (state.doc.projectSaved) return true;
+    switch (platform::askYesNoCancel(kAppCaption, "Möchten Sie das erstellte Projekt speichern?")) {
+        case Answer::Yes: return saveProject(state.doc) == SaveOutcome::Saved;
+        case Answer::No: return true;
+        case Answer::Cancel: return false;
+    }
+    return false;
+}
+
+void showDraggedAngle(AppState& state) {
+    const Bone& bone = state.doc.frames.current().bones[state.dragBone];
+    const std::int32_t shown = saturateToInt32(std::int64_t{bone.angle} - 90);
+    if (shown == state.lastShownAngle) return;
+    state.lastShownAngle = shown;
+    platform::setStatusFieldText(kAngleField, "Winkel: " + std::to_string(shown) + "°");
+}
+
+void createSeriesCommand(AppState& state) {
+    const std::string answer = platform::inputBox("Bilderserie erstellen", "Anzahl Bilder", "5");
+    const std::int32_t count = readLenientInt(answer);
+    if (count != 0) createInBetweenSeries(state.doc, count);
+}
+
+}  // namespace
+
+void newProjectCommand(AppState& state) {
+    if (!mayDiscardProject(state)) return;
+    newProject(state.doc);
+    state.dragBone = -1;
+}
+
+void dispatchCommand(AppState& state, int command) {
+    switch (command) {
+        case kCmdNew: newProjectCommand(state); break;
+        case kCmdLoadProject: loadProject(state.doc); break;
+        case kCmdSaveProject: saveProject(state.doc); break;
+        case kCmdNewFrame: newFrame(state.doc); break;
+        case kCmdRemoveFrame: removeFrame(state.doc); break;
+        case kCmdCreateSeries: createSeriesCommand(state); break;
+        case kCmdPreview: openPreview(state.doc, state.playback); break;
+        case kCmdExportImages: exportImages(state.doc); break;
+        case kCmdQuit: state.quitRequested = true; break;
+        case kCmdInfo: platform::showInfo("Info", infoText()); break;
+        default: break;
+    }
+}
+
+void dispatchGadgetEvent(AppState& state, const Event& event) {
+    switch (event.gadget) {
+        case kEditorCanvas:
+            if (event.kind == GadgetEventKind::LeftButtonDown) {
+                if (!state.doc.frames.hasCurrent()) break;
+                const int picked = pickBone(state.doc.frames.current().bones);
+                if (picked >= 0) state.dragBone = picked;
+            } else if (event.kind == GadgetEventKind::LeftButtonUp) {
+                state.dragBone = -1;
+                platform::setStatusFieldText(kAngleField, "");
+                refreshFrameImages(state.doc);
+            } else if (event.kind == GadgetEventKind::RightClick) {
+                newFrame(state.doc);
+            }
+            break;
+        case kStripCanvas:
+            if (event.kind == GadgetEventKind::LeftClick) {
+                stripFollowScrollBar(state.doc.strip.get());
+                stripClick(state.doc.strip.get(), state.doc.frames, event.y);
+            } else if (event.kind == GadgetEventKind::Wheel) {
+                stripFollowScrollBar(state.doc.strip.get());
+                stripScrollByWheel(state.doc.strip.get(), event.wheelNotches);
+            }
+            break;
+        case kPreviewSlider: previewSliderMoved(state.doc, state.playback); break;
+        case kPlayButton: previewPlayClicked(state.doc, state.playback); break;
+        default: break;
+    }
+}
+
+bool startApplication(AppState& state) {
+    for (int i = 0; i < resources::kToolbarIconCount; ++i) {
+        state.toolbarIcons[static_cast<std::size_t>(i)] = resources::toolbarIcon(i);
+    }
+    if (!createMainWindow(state)) return false;
+    Document& doc = state.doc;
+    Frame& frame = doc.frames.insert();
+    applyDefaultPose(frame.bones);
+    recomputeOffsets(frame.bones);
+    drawEditor(state, kStartupOnionCount);
+    makeFrameImages(doc, frame);
+    stripAddItem(doc.strip.get(), frame.thumbnail);
+    doc.projectSaved = true;
+    state.dragBone = -1;
+    startStripRefreshThread(doc.strip.get(), doc.images);
+    return true;
+}
+
+bool runPass(AppState& state, int waitMs) {
+    const Event event = platform::waitEvent(waitMs);
+    switch (event.type) {
+        case EventType::CloseRequest:
+            if (event.window == kMainWindow) {
+                state.quitRequested = true;
+            } else {
+                platform::closeWindow(event.window);
+            }
+            break;
+        case EventType::Command: dispatchCommand(state, event.command); break;
+        case EventType::Gadget: dispatchGadgetEvent(state, event); break;
+        case EventType::None: break;
+    }
+    stripFollowScrollBar(state.doc.strip.get());
+
+    if (state.dragBone >= 0 && state.doc.frames.hasCurrent()) {
+        setBonePose(state.doc.frames.current().bones, state.dragBone);
+        showDraggedAngle(state);
+    }
+
+    if (platform::isWindowOpen(kPreviewWindow)) {
+        previewTick(state.doc, state.playback);
+    } else {
+        drawEditor(state, saturateToInt32(std::int64_t{readLenientInt(platform::gadgetText(kOnionCombo))} + 1));
+    }
+
+    if (state.quitRequested && !mayDiscardProject(state)) state.quitRequested = false;
+    return !state.quitRequested;
+}
+
+void shutdownApplication(AppState& state) {
+    stopStripRefreshThread(state.doc.strip.get());
+    platform::shutdown();
+    state.doc.frames.forEach([&](Frame& frame) { freeFrameImages(state.doc.images, frame); });
+    state.doc.frames.clear();
+    state.doc.strip.reset();
+}
+
+int runApplication() {
+    if (!platform::initialise()) return 0;
+    AppState state;
+    if (startApplication(state)) {
+        while (runPass(state, kPassWaitMs)) {
+        }
+    }
+    shutdownApplication(state);
+    return 0;
+}
+
+}  // namespace kelvaro

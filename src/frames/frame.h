@@ -1,0 +1,21 @@
+#pragma once
+
+#include "figure/bone.h"
+#include "frames/cursor_list.h"
+#include "raster/image_table.h"
+
+namespace kelvaro {
+
+constexpr int kThumbnailSize = 50;
+
+// One pose of the animation. It owns its two images; the strip's item at the same position
+// refers to the thumbnail without owning it.
+struct Frame {
+    Figure bones{};
+    ImageHandle thumbnail = kNoImage;  // 50 x 50, shown in the strip
+    ImageHandle picture = kNoImage;    // 400 x 400, for onion skin and preview
+};
+
+using FrameList = CursorList<Frame>;
+
+}  // namespace kelvaro

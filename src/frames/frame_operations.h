@@ -1,0 +1,25 @@
+#pragma once
+
+#include "frames/document.h"
+
+namespace kelvaro {
+
+// One frame in the default pose, with its images, selected; nothing unsaved.
+void newProject(Document& doc);
+
+// A copy of the current frame, inserted after it and selected.
+void newFrame(Document& doc);
+
+// Removes the selected frame unless it is the last one left.
+void removeFrame(Document& doc);
+
+// Renders the current frame's picture and thumbnail again and shows the new thumbnail.
+void refreshFrameImages(Document& doc);
+
+// Renders the current frame into a fresh thumbnail and picture (thumbnail first, as everywhere).
+void makeFrameImages(Document& doc, Frame& frame);
+
+// Frees a frame's images, each if live.
+void freeFrameImages(ImageTable& images, Frame& frame);
+
+}  // namespace kelvaro

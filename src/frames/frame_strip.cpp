@@ -1,0 +1,186 @@
+#include "frames/frame_strip.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <string>
+
+#include "base/layout.h"
+#include "platform/platform.h"
+#include "raster/draw.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr Colour kStripBackground = rgb(204, 204, 204);
+constexpr Colour kLabelColour = rgb(16, 16, 16);
+constexpr Colour kSelectedLabelColour = rgb(238, 238, 238);
+constexpr int kSelectionX = 5;
+constexpr int kSelectionWidth = 80;
+constexpr int kLabelCentreX = 15;
+constexpr int kLabelCentreY = 35;
+constexpr int kThumbnailX = 30;
+constexpr int kThumbnailY = 10;
+constexpr int kContentMargin = 10;
+
+int maximumPosition(const FrameStrip& strip) {
+    return std::max(0, strip.scrollMaximum - strip.pageLength);
+}
+
+// Mirrors the scroll bar's clamping so that the record and the gadget agree.
+void setScroll(FrameStrip& strip, std::int64_t position) {
+    strip.scrollPosition =
+        static_cast<int>(std::clamp<std::int64_t>(position, 0, maximumPosition(strip)));
+    platform::setScrollBar(strip.scrollBar, strip.scrollMaximum, strip.pageLength,
+                           strip.scrollPosition);
+}
+
+void setContentHeight(FrameStrip& strip) {
+    const std::int64_t content = std::int64_t{strip.items.size()} * kStripRowPitch + kContentMargin;
+    strip.scrollMaximum = static_cast<int>(std::min<std::int64_t>(content, INT32_MAX));
+    strip.pageLength = strip.height;
+}
+
+}  // namespace
+
+std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width, int height) {
+    std::unique_ptr<FrameStrip> strip(new (std::nothrow) FrameStrip);
+    if (!strip) return nullptr;
+    strip->gadget = gadget;
+    strip->x = x;
+    strip->y = y;
+    strip->width = width;
+    strip->height = height;
+    strip->pageLength = height;
+    platform::createCanvas(gadget, kMainWindow, {x, y, width - kStripScrollBarWidth, height}, true);
+    strip->scrollBar = platform::createScrollBar(
+        kMainWindow, {x + width - kStripScrollBarWidth, y, kStripScrollBarWidth, height}, 0,
+        strip->scrollMaximum, height);
+    strip->highlight = platform::hotlightColour();
+    return strip;
+}
+
+int stripSelectedIndex(const FrameStrip* strip) { return strip ? strip->selectedIndex : 0; }
+
+void stripAddItem(FrameStrip* strip, ImageHandle thumbnail) {
+    if (!strip) return;
+    std::lock_guard guard(strip->lock);
+    strip->items.insert().thumbnail = thumbnail;
+    strip->selectedIndex = strip->items.index();
+    setContentHeight(*strip);
+    setScroll(*strip, std::int64_t{strip->items.size()} * kStripRowPitch);
+}
+
+void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail) {
+    if (!strip) return;
+    std::lock_guard guard(strip->lock);
+    if (position < 0 || position >= strip->items.size()) return;
+    strip->items.select(position);
+    strip->items.current().thumbnail = thumbnail;
+}
+
+void stripRemoveSelected(FrameStrip* strip, ImageTable& images) {
+    if (!strip) return;
+    std::lock_guard guard(strip->lock);
+    const int removed = strip->selectedIndex;
+    strip->items.select(removed);
+    if (!strip->items.hasCurrent()) return;
+    const ImageHandle thumbnail = strip->items.current().thumbnail;
+    if (images.isLive(thumbnail)) images.free(thumbnail);
+    strip->items.erase();
+    const int selected = removed > 0 ? removed - 1 : 0;
+    strip->items.select(selected);
+    strip->selectedIndex = selected;
+    setContentHeight(*strip);
+    setScroll(*strip, std::int64_t{selected} * kStripRowPitch);
+}
+
+void stripClear(FrameStrip* strip) {
+    if (!strip) return;
+    std::lock_guard guard(strip->lock);
+    strip->items.clear();
+}
+
+void stripClick(FrameStrip* strip, FrameList& frames, int clickY) {
+    if (!strip) return;
+    std::lock_guard guard(strip->lock);
+    const std::int64_t row = (std::int64_t{clickY} + strip->scrollPosition) / kStripRowPitch;
+    if (row < strip->items.size()) strip->selectedIndex = static_cast<int>(row);
+    frames.select(strip->selectedIndex);
+}
+
+void stripScrollByWheel(FrameStrip* strip, int notches) {
+    if (!strip) return;
+    std::lock_guard guard(strip->lock);
+    setScroll(*strip, std::int64_t{strip->scrollPosition} - std::int64_t{notches} * kStripWheelStep);
+}
+
+void stripFollowScrollBar(FrameStrip* strip) {
+    if (!strip) return;
+    const int position = platform::scrollBarPosition(strip->scrollBar);
+    if (position == strip->scrollPosition) return;
+    std::lock_guard guard(strip->lock);
+    strip->scrollPosition = std::clamp(position, 0, maximumPosition(*strip));
+}
+
+void stripRepaint(FrameStrip& strip, const ImageTable& images, Image& canvas, Image& lastShown) {
+    std::lock_guard guard(strip.lock);
+    const int canvasWidth = std::max(0, strip.width - kStripScrollBarWidth);
+    if (canvas.width() != canvasWidth || canvas.height() != strip.height) {
+        try {
+            canvas = Image(canvasWidth, strip.height);
+        } catch (const std::bad_alloc&) {
+            return;  // tried again on the next pass
+        }
+    }
+    fillBox(canvas, 0, 0, strip.width, strip.height, kStripBackground);
+    const int scroll = strip.scrollPosition;
+    const int labelHeight = platform::measureText("1").y;
+    // Rows entirely outside the view would be clipped away pixel for pixel; skip them.
+    const int firstVisible = std::max(0, (scroll - kStripRowPitch) / kStripRowPitch);
+    const int lastVisible =
+        std::min(strip.items.size() - 1, (scroll + strip.height) / kStripRowPitch + 1);
+    for (int i = firstVisible; i <= lastVisible; ++i) {
+        const int top = i * kStripRowPitch - scroll;
+        Colour text = kLabelColour;
+        if (i == strip.selectedIndex) {
+            fillBox(canvas, kSelectionX, top + 5, kSelectionWidth, kStripRowPitch, strip.highlight);
+            text = kSelectedLabelColour;
+        }
+        const std::string label = std::to_string(i + 1);
+        const int labelWidth = platform::measureText(label).x;
+        platform::drawText(canvas, kLabelCentreX - labelWidth / 2,
+                           top + kLabelCentreY - labelHeight / 2, label, text);
+        if (const Image* thumbnail = images.get(strip.items.at(i).thumbnail)) {
+            blit(canvas, *thumbnail, kThumbnailX, top + kThumbnailY);
+        }
+    }
+    if (canvas != lastShown) {
+        platform::presentCanvas(strip.gadget, canvas);
+        lastShown = canvas;
+    }
+}
+
+void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {
+    Image canvas;
+    Image lastShown;
+    while (!strip.stop.load()) {
+        stripRepaint(strip, images, canvas, lastShown);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStripRepaintPauseMs));
+    }
+}
+
+void startStripRefreshThread(FrameStrip* strip, const ImageTable& images) {
+    if (!strip || strip->thread.joinable()) return;
+    strip->stop.store(false);
+    strip->thread = std::thread([strip, &images] { stripRefreshThread(*strip, images); });
+}
+
+void stopStripRefreshThread(FrameStrip* strip) {
+    if (!strip) return;
+    strip->stop.store(true);
+    if (strip->thread.joinable()) strip->thread.join();
+}
+
+}  // namespace kelvaro

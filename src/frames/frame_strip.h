@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "base/colour.h"
+#include "frames/cursor_list.h"
+#include "frames/frame.h"
+#include "raster/image.h"
+#include "raster/image_table.h"
+
+namespace kelvaro {
+
+constexpr int kStripRowPitch = 60;
+constexpr int kStripScrollBarWidth = 20;
+constexpr int kStripWheelStep = 40;
+constexpr int kStripRepaintPauseMs = 5;
+
+// Refers to the thumbnail of the frame at the same position; the frame owns the image.
+struct StripItem {
+    ImageHandle thumbnail = kNoImage;
+};
+
+// The thumbnail column. The main thread changes it; the strip thread paints it, both under
+// `lock`. The scroll position lives here and is mirrored to the platform's scroll bar.
+struct FrameStrip {
+    int gadget = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;   // including the scroll bar
+    int height = 0;
+    int selectedIndex = 0;
+    int scrollBar = 0;  // the platform's handle
+    CursorList<StripItem> items;
+
+    int scrollMaximum = 100;  // content height; positions run 0 .. maximum - pageLength
+    int pageLength = 0;
+    int scrollPosition = 0;
+    Colour highlight = 0;
+
+    std::recursive_mutex lock;  // the strip lock
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// Creates the canvas and scroll bar gadgets; nullptr when the record cannot be made. Every
+// operation below does nothing for a null strip.
+[[nodiscard]] std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width,
+                                                           int height);
+
+[[nodiscard]] int stripSelectedIndex(const FrameStrip* strip);
+void stripAddItem(FrameStrip* strip, ImageHandle thumbnail);
+void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail);
+// Frees the selected item's thumbnail, which the strip alone does.
+void stripRemoveSelected(FrameStrip* strip, ImageTable& images);
+void stripClear(FrameStrip* strip);
+void stripClick(FrameStrip* strip, FrameList& frames, int clickY);
+void stripScrollByWheel(FrameStrip* strip, int notches);
+// Takes over a position the user set on the scroll bar itself.
+void stripFollowScrollBar(FrameStrip* strip);
+
+// One repaint into `canvas` (resized as needed), shown on the strip's gadget when it changed.
+void stripRepaint(FrameStrip& strip, const ImageTable& images, Image& canvas,
+                  Image& lastShown);
+
+void stripRefreshThread(FrameStrip& strip, const ImageTable& images);
+void startStripRefreshThread(FrameStrip* strip, const ImageTable& images);
+// Signals the thread and waits for it to end.
+void stopStripRefreshThread(FrameStrip* strip);
+
+}  // namespace kelvaro

@@ -1,0 +1,112 @@
+#include "frames/inbetween_series.h"
+
+#include <mutex>
+#include <string>
+
+#include "base/layout.h"
+#include "base/numbers.h"
+#include "figure/pose.h"
+#include "frames/frame_operations.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr std::int32_t kProgressFrom = 100;  // shorter series finish before a box would show
+constexpr std::uint64_t kMemoryHeadroom = 256ull << 20;
+
+std::int64_t wrappedAngleDifference(std::int64_t difference) {
+    if (difference > 180) return difference - 360;
+    if (difference < -180) return difference + 360;
+    return difference;
+}
+
+// The step covered by frame k of n, held in float32 as the stored poses have always been.
+std::int32_t stepped(std::int32_t start, std::int64_t difference, std::int32_t count, std::int32_t k) {
+    const float covered =
+        static_cast<float>((static_cast<double>(difference) / count) * (static_cast<double>(k) + 1));
+    return roundToInt32(static_cast<double>(start) - static_cast<double>(covered));
+}
+
+void interpolate(Figure& bones, const Figure& startPose, const Figure& endPose, std::int32_t count,
+                 std::int32_t k) {
+    for (int i = 0; i < kBoneCount; ++i) {
+        const Bone& start = startPose[i];
+        const std::int64_t dA =
+            wrappedAngleDifference(std::int64_t{start.angle} - endPose[i].angle);
+        // Bones that did not turn are left as copied, even when their length changed.
+        if (dA == 0) continue;
+        const std::int64_t dL = std::int64_t{start.length} - endPose[i].length;
+        setBonePose(bones, i, stepped(start.angle, dA, count, k), stepped(start.length, dL, count, k));
+    }
+}
+
+bool fitsInMemory(std::int32_t count) {
+    const std::uint64_t available = files::availableMemoryBytes();
+    const std::uint64_t usable = available > kMemoryHeadroom ? available - kMemoryHeadroom : 0;
+    return static_cast<std::uint64_t>(count) <= usable / bytesPerFrame();
+}
+
+}  // namespace
+
+std::uint64_t bytesPerFrame() {
+    constexpr std::uint64_t picture = std::uint64_t{kCanvasSize} * kCanvasSize * 3;
+    constexpr std::uint64_t thumbnail = std::uint64_t{kThumbnailSize} * kThumbnailSize * 3;
+    constexpr std::uint64_t bookkeeping = 512;  // records, handles, allocator overhead
+    return picture + thumbnail + sizeof(Frame) + bookkeeping;
+}
+
+SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
+    const bool inserts = doc.frames.size() >= 2 && count >= 1;
+    if (inserts && !fitsInMemory(count)) {
+        platform::showError("Bilderserie erstellen",
+                            "Eine Serie von " + std::to_string(count) +
+                                " Bildern passt nicht in den verfügbaren Arbeitsspeicher. "
+                                "Es wurden keine Bilder erstellt.");
+        return SeriesOutcome::TooLarge;
+    }
+    {
+        std::unique_lock guard = doc.strip ? std::unique_lock(doc.strip->lock)
+                                           : std::unique_lock<std::recursive_mutex>();
+        refreshFrameImages(doc);
+    }
+    SeriesOutcome outcome = SeriesOutcome::Created;
+    if (inserts) {
+        const Figure endPose = doc.frames.current().bones;
+        doc.frames.previous();
+        const Figure startPose = doc.frames.current().bones;
+        const bool showProgress = count >= kProgressFrom;
+        if (showProgress) {
+            platform::beginProgress("Bilderserie erstellen", "Bilder werden erstellt …", count);
+        }
+        for (std::int32_t k = 0; k < count; ++k) {
+            // Held per frame and released between them, so the strip shows each new item.
+            std::unique_lock guard = doc.strip ? std::unique_lock(doc.strip->lock)
+                                               : std::unique_lock<std::recursive_mutex>();
+            if (k == 0) {
+                refreshFrameImages(doc);
+            } else {
+                // The frame made in the previous pass was rendered from this very pose; only
+                // the strip's item cursor has to come to it.
+                stripSetThumbnail(doc.strip.get(), doc.frames.index(), doc.frames.current().thumbnail);
+            }
+            Frame& frame = doc.frames.insert();
+            frame.bones = startPose;
+            interpolate(frame.bones, startPose, endPose, count, k);
+            makeFrameImages(doc, frame);
+            stripAddItem(doc.strip.get(), frame.thumbnail);
+            guard.unlock();
+            if (showProgress && !platform::progressStep(std::int64_t{k} + 1)) {
+                outcome = SeriesOutcome::Cancelled;
+                break;
+            }
+        }
+        if (showProgress) platform::endProgress();
+    }
+    doc.projectSaved = false;
+    return outcome;
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/colour.h"
+#include "base/geometry.h"
+#include "platform/events.h"
+#include "platform/ids.h"
+#include "platform/ui_spec.h"
+#include "raster/image.h"
+
+// Everything the logic needs from a desktop. One implementation is linked in: the Qt one for
+// the program, the scripted one for the tests. Unless a function says otherwise it is called
+// from the main thread only.
+namespace kelvaro::platform {
+
+// --- Start, stop, time --------------------------------------------------------------------
+bool initialise();
+void shutdown();  // closes every window and releases what the toolkit holds
+std::int64_t monotonicMillis();  // any thread
+
+// The next user-interface event, waiting at most timeoutMs. One event per call; a canvas action
+// that yields two kinds is returned by two calls.
+Event waitEvent(int timeoutMs);
+
+// Pointer in MainWindow's client coordinates (below the menu bar), (-1, -1) outside it.
+Point pointerOverMainWindow();
+
+// --- Main window furniture ----------------------------------------------------------------
+bool openMainWindow(const MainWindowSpec& spec);
+bool createMenuBar(std::span<const MenuSpec> menus);
+void bindShortcuts(std::span<const ShortcutSpec> shortcuts);
+// icons: icon file bytes, one per button image; the largest image of each is shown at iconSize.
+bool createToolbar(std::span<const ToolbarButtonSpec> buttons,
+                   std::span<const std::span<const std::uint8_t>> icons, int iconSize);
+bool createStatusBar(const StatusBarSpec& spec);
+void setStatusFieldText(int field, std::string_view text);
+
+// --- Gadgets ------------------------------------------------------------------------------
+void createCanvas(int gadget, int window, Rect rect, bool takesFocus);
+// Shows a copy of the image on the canvas. Any thread; the GUI thread paints it later.
+void presentCanvas(int gadget, const Image& image);
+
+// A vertical scroll bar with a handle of the platform's choosing (never a gadget number used
+// here). Its events are not reported; the logic reads its position.
+int createScrollBar(int window, Rect rect, int minimum, int maximum, int pageLength);
+void setScrollBar(int handle, int maximum, int pageLength, int position);
+int scrollBarPosition(int handle);
+
+std::string gadgetText(int gadget);  // OnionCombo, FpsField; "" when the gadget does not exist
+
+int sliderPosition(int gadget);
+void setSliderRange(int gadget, int minimum, int maximum);
+void setSliderPosition(int gadget, int position);  // reports no event
+bool isToggleDown(int gadget);
+void setToggleDown(int gadget, bool down);
+
+// --- Windows ------------------------------------------------------------------------------
+// Owned by MainWindow, centred over it, kept on screen. Replaces an open one.
+bool openPreviewWindow(const PreviewWindowSpec& spec);
+void closeWindow(int window);
+bool isWindowOpen(int window);
+
+// --- Boxes (modal; the loop waits) --------------------------------------------------------
+Answer askYesNoCancel(std::string_view caption, std::string_view text);
+void showInfo(std::string_view caption, std::string_view text);
+void showError(std::string_view caption, std::string_view text);
+// The confirmed text, or "" when cancelled.
+std::string inputBox(std::string_view title, std::string_view prompt, std::string_view preset);
+// The chosen path as file-system bytes, or "" when cancelled. No extension is added, an
+// existing file is accepted without a question, the open dialog accepts a name that does not
+// exist.
+std::string saveFileDialog(std::string_view title, const FileFilter& filter);
+std::string openFileDialog(std::string_view title, const FileFilter& filter);
+
+// A progress box for long work; the loop does not run meanwhile. progressStep returns false
+// when the user asked to cancel.
+void beginProgress(std::string_view title, std::string_view text, std::int64_t maximum);
+bool progressStep(std::int64_t done);
+void endProgress();
+
+// --- Text on images -----------------------------------------------------------------------
+// Transparent-background text in the system font, top-left corner at (x, y). Any thread.
+void drawText(Image& target, int x, int y, std::string_view text, Colour colour);
+// Width and height of the text in the system font. Any thread.
+Point measureText(std::string_view text);
+// The desktop's link/hot-track highlight colour.
+Colour hotlightColour();
+
+}  // namespace kelvaro::platform

@@ -1,0 +1,359 @@
+#include "platform/qt/main_window.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+
+#include "platform/platform.h"
+#include "platform/qt/icons.h"
+#include "platform/qt/qt_internal.h"
+
+namespace kelvaro::platform {
+
+namespace qt {
+
+namespace {
+
+// The canvases start 40 pixels below the top of the client area and are 400 high; the status
+// bar takes what remains below them. The menu bar is kept compact so that this stays above
+// the status bar's minimum height.
+constexpr int kCanvasBottom = 440;
+constexpr int kMenuBarHeight = 22;
+constexpr int kMinStatusBarHeight = 18;
+constexpr int kMaxStatusBarHeight = 24;
+constexpr int kMaxToolBarHeight = 40;
+
+// Indent, frame and a gap between the onion field's label and the combo box over it.
+constexpr int kLabelRoom = 7;
+constexpr qreal kSmallestPointSize = 6.0;
+
+// The onion field's label must end before the combo box that the layout places over the same
+// field; desktop fonts wider than the one the layout was drawn for get smaller until it does.
+QFont fontFitting(QFont font, const QString& text, int width) {
+    while (QFontMetrics(font).horizontalAdvance(text) > width &&
+           font.pointSizeF() > kSmallestPointSize) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    return font;
+}
+
+void pushCommand(int command) {
+    Event event;
+    event.type = EventType::Command;
+    event.command = command;
+    pushEvent(event);
+}
+
+// Shortcuts act before the focused control sees the key, so that Delete in the onion field
+// removes a frame and Ctrl+V never pastes. QShortcut would lose to a focused line edit, which
+// claims such keys through ShortcutOverride; an application-wide filter sees them first.
+class ShortcutFilter : public QObject {
+public:
+    struct Binding {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        int command = -1;
+    };
+
+    explicit ShortcutFilter(std::vector<Binding> bindings) : bindings_(std::move(bindings)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool press = event->type() == QEvent::KeyPress;
+        if (!press && event->type() != QEvent::ShortcutOverride) {
+            return QObject::eventFilter(watched, event);
+        }
+        if (!shortcutsActive()) {
+            return false;
+        }
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers =
+            keyEvent->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        for (const Binding& binding : bindings_) {
+            if (binding.key == keyEvent->key() && binding.modifiers == modifiers) {
+                if (press) {
+                    pushCommand(binding.command);
+                } else {
+                    // Claiming the override turns the key into a plain KeyPress, which the
+                    // branch above then consumes: one command per press.
+                    event->accept();
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static bool shortcutsActive() {
+        QWidget* main = mainWindowWidget();
+        return main != nullptr && QApplication::activeWindow() == main &&
+               QApplication::activeModalWidget() == nullptr &&
+               QApplication::activePopupWidget() == nullptr;
+    }
+
+    std::vector<Binding> bindings_;
+};
+
+QPointer<ShortcutFilter>& shortcutFilter() {
+    static QPointer<ShortcutFilter> filter;
+    return filter;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(int width, int height)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+    setFixedSize(width, height);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    client_ = new QWidget(this);
+    client_->setGeometry(0, 0, width, height);
+}
+
+QLabel* MainWindow::statusField(int field) const {
+    if (field < 0 || field >= static_cast<int>(statusFields_.size())) {
+        return nullptr;
+    }
+    return statusFields_[static_cast<std::size_t>(field)];
+}
+
+void MainWindow::setMenuBar(QMenuBar* menuBar) {
+    delete menuBar_;
+    menuBar_ = menuBar;
+    const int top = menuBar_ != nullptr ? kMenuBarHeight : 0;
+    if (menuBar_ != nullptr) {
+        menuBar_->setGeometry(0, 0, width(), top);
+    }
+    client_->setGeometry(0, top, width(), height() - top);
+    if (statusBar_ != nullptr) {
+        setStatusBar(statusBar_, statusFields_);
+    }
+}
+
+void MainWindow::setToolBar(QToolBar* toolBar) {
+    if (toolBar_ != toolBar) {
+        delete toolBar_;
+    }
+    toolBar_ = toolBar;
+    const int height = std::min(toolBar_->sizeHint().height(), kMaxToolBarHeight);
+    toolBar_->setGeometry(0, 0, client_->width(), height);
+}
+
+void MainWindow::setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields) {
+    if (statusBar_ != statusBar) {
+        delete statusBar_;
+    }
+    statusBar_ = statusBar;
+    statusFields_ = std::move(fields);
+    const int height =
+        std::clamp(client_->height() - kCanvasBottom, kMinStatusBarHeight, kMaxStatusBarHeight);
+    statusBar_->setGeometry(0, client_->height() - height, client_->width(), height);
+    int left = 0;
+    for (QLabel* field : statusFields_) {
+        field->move(left, 0);
+        field->setFixedHeight(height);
+        left += field->width();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    Event request;
+    request.type = EventType::CloseRequest;
+    request.window = kMainWindow;
+    pushEvent(request);
+}
+
+MainWindow* mainWindow() {
+    return static_cast<MainWindow*>(gui().mainWindow.data());
+}
+
+QWidget* mainWindowWidget() {
+    return gui().mainWindow.data();
+}
+
+QMenuBar* mainMenuBar() {
+    return mainWindow() != nullptr ? mainWindow()->menuBar() : nullptr;
+}
+QToolBar* mainToolBar() {
+    return mainWindow() != nullptr ? mainWindow()->toolBar() : nullptr;
+}
+QStatusBar* mainStatusBar() {
+    return mainWindow() != nullptr ? mainWindow()->statusBar() : nullptr;
+}
+QLabel* statusField(int field) {
+    return mainWindow() != nullptr ? mainWindow()->statusField(field) : nullptr;
+}
+
+}  // namespace qt
+
+bool openMainWindow(const MainWindowSpec& spec) {
+    qt::GuiState& state = qt::gui();
+    if (state.app == nullptr || spec.clientWidth <= 0 || spec.clientHeight <= 0) {
+        return false;
+    }
+    closeWindow(kMainWindow);
+    const QIcon icon = qt::applicationIconFrom(spec.appIcon);
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
+    }
+    auto* window = new qt::MainWindow(spec.clientWidth, spec.clientHeight);
+    window->setWindowTitle(qt::fromUtf8(spec.title));
+    if (!icon.isNull()) {
+        window->setWindowIcon(icon);
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
+        const QRect available = screen->availableGeometry();
+        window->move(available.center() - QPoint(spec.clientWidth / 2, spec.clientHeight / 2));
+    }
+    state.mainWindow = window;
+    window->show();
+    return true;
+}
+
+bool createMenuBar(std::span<const MenuSpec> menus) {
+    qt::MainWindow* window = qt::mainWindow();
+    if (window == nullptr) {
+        return false;
+    }
+    auto* bar = new QMenuBar(window);
+    // A desktop-wide menu bar would change the client area the layout is built around.
+    bar->setNativeMenuBar(false);
+    for (const MenuSpec& menuSpec : menus) {
+        QMenu* menu = bar->addMenu(qt::fromUtf8(menuSpec.title));
+        for (const MenuItemSpec& item : menuSpec.items) {
+            if (item.kind == MenuItemSpec::Kind::Separator) {
+                menu->addSeparator();
+                continue;
+            }
+            // The text after the tab is only a label: the keys themselves go through the
+            // shortcut filter, which knows when the main window may react to them.
+            QAction* action = menu->addAction(qt::fromUtf8(item.text));
+            const int command = item.command;
+            QObject::connect(action, &QAction::triggered, [command] { qt::pushCommand(command); });
+        }
+    }
+    window->setMenuBar(bar);
+    bar->show();
+    return true;
+}
+
+void bindShortcuts(std::span<const ShortcutSpec> shortcuts) {
+    if (qt::gui().app == nullptr) {
+        return;
+    }
+    std::vector<qt::ShortcutFilter::Binding> bindings;
+    for (const ShortcutSpec& shortcut : shortcuts) {
+        qt::ShortcutFilter::Binding binding;
+        binding.key =
+            shortcut.key == static_cast<int>(Key::Delete) ? int{Qt::Key_Delete} : shortcut.key;
+        const auto bits = static_cast<unsigned>(shortcut.modifiers);
+        if ((bits & static_cast<unsigned>(Modifiers::Shift)) != 0) {
+            binding.modifiers |= Qt::ShiftModifier;
+        }
+        if ((bits & static_cast<unsigned>(Modifiers::Ctrl)) != 0) {
+            binding.modifiers |= Qt::ControlModifier;
+        }
+        binding.command = shortcut.command;
+        bindings.push_back(binding);
+    }
+    delete qt::shortcutFilter().data();
+    auto* filter = new qt::ShortcutFilter(std::move(bindings));
+    filter->setParent(qt::gui().app);
+    qt::gui().app->installEventFilter(filter);
+    qt::shortcutFilter() = filter;
+}
+
+bool createToolbar(std::span<const ToolbarButtonSpec> buttons,
+                   std::span<const std::span<const std::uint8_t>> icons, int iconSize) {
+    qt::MainWindow* window = qt::mainWindow();
+    if (window == nullptr || iconSize <= 0) {
+        return false;
+    }
+    auto* bar = new QToolBar(window->client());
+    bar->setIconSize(QSize(iconSize, iconSize));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const ToolbarButtonSpec& button : buttons) {
+        if (button.separator) {
+            bar->addSeparator();
+            continue;
+        }
+        std::span<const std::uint8_t> iconBytes;
+        if (button.icon >= 0 && button.icon < static_cast<int>(icons.size())) {
+            iconBytes = icons[static_cast<std::size_t>(button.icon)];
+        }
+        const QString tooltip = qt::fromUtf8(button.tooltip);
+        QAction* action = bar->addAction(qt::toolbarIconFrom(iconBytes, iconSize), tooltip);
+        action->setToolTip(tooltip);
+        const int command = button.command;
+        QObject::connect(action, &QAction::triggered, [command] { qt::pushCommand(command); });
+    }
+    window->setToolBar(bar);
+    bar->show();
+    return true;
+}
+
+bool createStatusBar(const StatusBarSpec& spec) {
+    qt::MainWindow* window = qt::mainWindow();
+    if (window == nullptr) {
+        return false;
+    }
+    auto* bar = new QStatusBar(window->client());
+    bar->setSizeGripEnabled(false);
+    // Fields are placed by hand: QStatusBar's own layout adds margins and spacing, and the
+    // fields must end at exactly the summed widths.
+    std::vector<QLabel*> fields;
+    for (int width : spec.fieldWidths) {
+        auto* field = new QLabel(bar);
+        field->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        field->setIndent(3);
+        field->setTextFormat(Qt::PlainText);
+        field->setFixedWidth(width);
+        fields.push_back(field);
+    }
+    if (!fields.empty()) {
+        const QString label = qt::fromUtf8(spec.onionLabel);
+        fields.front()->setText(label);
+        bar->setFont(qt::fontFitting(bar->font(), label, spec.comboRect.x - qt::kLabelRoom));
+    }
+    window->setStatusBar(bar, fields);
+
+    auto* combo = new QComboBox(bar);
+    combo->setEditable(true);
+    // Typed text is a value, never a new list entry, and the list stays as built.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    combo->lineEdit()->setMaxLength(spec.comboMaxLength);
+    for (const std::string& entry : spec.comboEntries) {
+        combo->addItem(qt::fromUtf8(entry));
+    }
+    combo->setCurrentIndex(spec.comboSelected);
+    combo->setGeometry(spec.comboRect.x, spec.comboRect.y, spec.comboRect.width,
+                       spec.comboRect.height);
+    combo->raise();
+    qt::registerGadget(kOnionCombo, combo);
+    bar->show();
+    return true;
+}
+
+void setStatusFieldText(int field, std::string_view text) {
+    if (QLabel* label = qt::statusField(field); label != nullptr) {
+        label->setText(qt::fromUtf8(text));
+    }
+}
+
+}  // namespace kelvaro::platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWidget>
+
+namespace kelvaro::platform::qt {
+
+// The program's main window: a fixed-size top-level window whose optional menu bar sits at the
+// top and whose client area below it holds the toolbar, the gadgets and the status bar at
+// absolute positions. It forwards what the user does into the event queue and owns no data.
+class MainWindow : public QWidget {
+public:
+    MainWindow(int width, int height);
+
+    QWidget* client() const { return client_; }
+    QMenuBar* menuBar() const { return menuBar_; }
+    QToolBar* toolBar() const { return toolBar_; }
+    QStatusBar* statusBar() const { return statusBar_; }
+    QLabel* statusField(int field) const;
+
+    // Replaces the menu bar and moves the client area below it.
+    void setMenuBar(QMenuBar* menuBar);
+    void setToolBar(QToolBar* toolBar);
+    void setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* client_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    std::vector<QLabel*> statusFields_;
+};
+
+MainWindow* mainWindow();
+
+}  // namespace kelvaro::platform::qt

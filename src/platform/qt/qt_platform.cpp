@@ -1,0 +1,144 @@
+#include <chrono>
+
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include "platform/platform.h"
+#include "platform/qt/qt_internal.h"
+
+namespace kelvaro::platform {
+
+namespace qt {
+
+GuiState& gui() {
+    static GuiState state;
+    return state;
+}
+
+void pushEvent(const Event& event) {
+    GuiState& state = gui();
+    state.events.push_back(event);
+    if (state.waitingLoop != nullptr) {
+        state.waitingLoop->quit();
+    }
+}
+
+void pushGadgetEvent(int gadget, GadgetEventKind kind, int y, int wheelNotches) {
+    Event event;
+    event.type = EventType::Gadget;
+    event.gadget = gadget;
+    event.kind = kind;
+    event.y = y;
+    event.wheelNotches = wheelNotches;
+    pushEvent(event);
+}
+
+QWidget* gadgetWidget(int gadget) {
+    auto found = gui().gadgets.find(gadget);
+    return found == gui().gadgets.end() ? nullptr : found->second.data();
+}
+
+void registerGadget(int gadget, QWidget* widget) {
+    if (QWidget* old = gadgetWidget(gadget); old != nullptr && old != widget) {
+        delete old;
+    }
+    gui().gadgets[gadget] = widget;
+}
+
+}  // namespace qt
+
+bool initialise() {
+    qt::GuiState& state = qt::gui();
+    if (state.app != nullptr) {
+        return true;
+    }
+    // QApplication keeps references to both for its whole life.
+    static int argc = 1;
+    static char programName[] = "kelvaro";
+    static char* argv[] = {programName, nullptr};
+    state.app = new QApplication(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The logic decides when the program ends, also after the last window has closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    state.wakeTimer = new QTimer();
+    state.wakeTimer->setSingleShot(true);
+    state.wakeTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(state.wakeTimer, &QTimer::timeout, [] {
+        if (qt::gui().waitingLoop != nullptr) {
+            qt::gui().waitingLoop->quit();
+        }
+    });
+
+    qt::startPresenting();
+    qt::captureTextSettings();
+    return true;
+}
+
+void shutdown() {
+    qt::GuiState& state = qt::gui();
+    if (state.app == nullptr) {
+        return;
+    }
+    endProgress();
+    closeWindow(kPreviewWindow);
+    closeWindow(kMainWindow);
+    qt::stopPresenting();
+    delete state.wakeTimer;
+    state.wakeTimer = nullptr;
+    state.events.clear();
+    state.gadgets.clear();
+    state.scrollBars.clear();
+    delete state.app;
+    state.app = nullptr;
+}
+
+std::int64_t monotonicMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Event waitEvent(int timeoutMs) {
+    qt::GuiState& state = qt::gui();
+    if (state.app == nullptr) {
+        return {};
+    }
+    if (state.events.empty()) {
+        QCoreApplication::processEvents();
+    }
+    if (state.events.empty() && timeoutMs > 0 && state.waitingLoop == nullptr) {
+        // A real event loop rather than a dispatcher call: the dispatcher sleeps until the
+        // timer or input wakes it, and objects Qt deletes later are only released inside a
+        // running loop.
+        QEventLoop loop;
+        state.waitingLoop = &loop;
+        state.wakeTimer->start(timeoutMs);
+        loop.exec();
+        state.wakeTimer->stop();
+        state.waitingLoop = nullptr;
+    }
+    if (state.events.empty()) {
+        return {};
+    }
+    Event event = state.events.front();
+    state.events.pop_front();
+    return event;
+}
+
+Point pointerOverMainWindow() {
+    QWidget* client = qt::clientArea(kMainWindow);
+    if (client == nullptr || !client->isVisible()) {
+        return {-1, -1};
+    }
+    const QPoint local = client->mapFromGlobal(QCursor::pos());
+    if (!client->rect().contains(local)) {
+        return {-1, -1};
+    }
+    return {local.x(), local.y()};
+}
+
+}  // namespace kelvaro::platform

@@ -1,0 +1,86 @@
+#include "preview/preview.h"
+
+#include <algorithm>
+
+#include "base/numbers.h"
+#include "platform/platform.h"
+#include "preview/preview_layout.h"
+
+namespace kelvaro {
+
+namespace {
+
+// The slider follows the number of frames while the window is open, so it can never point past
+// the last frame however frames are added or removed meanwhile.
+void keepSliderInRange(const Document& doc, Playback& playback) {
+    const int maximum = std::max(0, doc.frames.size() - 1);
+    if (maximum == playback.sliderMaximum) return;
+    platform::setSliderRange(kPreviewSlider, 0, maximum);
+    playback.sliderMaximum = maximum;
+}
+
+void show(const Document& doc, Playback& playback) {
+    const ImageHandle picture = doc.frames.current().picture;
+    // Pictures never change under a handle, so an unchanged handle means unchanged pixels.
+    if (picture == playback.shownPicture) return;
+    if (const Image* image = doc.images.get(picture)) {
+        platform::presentCanvas(kPreviewCanvas, *image);
+        playback.shownPicture = picture;
+    }
+}
+
+}  // namespace
+
+std::int64_t playbackInterval(std::int32_t framesPerSecond) {
+    return 1000 / std::int64_t{framesPerSecond};
+}
+
+void openPreview(Document& doc, Playback& playback) {
+    if (!platform::openPreviewWindow(previewWindowSpec())) return;
+    doc.frames.first();
+    playback.playing = false;
+    playback.shownPicture = kNoImage;
+    platform::setSliderPosition(kPreviewSlider, 0);
+    playback.sliderMaximum = -1;
+    keepSliderInRange(doc, playback);
+}
+
+void previewTick(Document& doc, Playback& playback) {
+    const std::int32_t fps = readLenientInt(platform::gadgetText(kFpsField));
+    if (fps == 0) return;
+    const std::int64_t interval = playbackInterval(fps);
+    if (doc.frames.empty()) return;
+    keepSliderInRange(doc, playback);
+    if (!doc.frames.hasCurrent()) doc.frames.first();
+    const std::int64_t now = platform::monotonicMillis();
+    if (playback.playing && now > playback.lastAdvanceTime + interval) {
+        if (doc.frames.index() == doc.frames.size() - 1) {
+            playback.playing = false;
+            platform::setToggleDown(kPlayButton, false);
+            doc.frames.first();
+        } else {
+            doc.frames.next();
+        }
+        platform::setSliderPosition(kPreviewSlider, doc.frames.index());
+        playback.lastAdvanceTime = platform::monotonicMillis();
+    }
+    show(doc, playback);
+}
+
+void previewSliderMoved(Document& doc, Playback& playback) {
+    keepSliderInRange(doc, playback);
+    const int position = platform::sliderPosition(kPreviewSlider);
+    if (position >= 0 && position < doc.frames.size()) doc.frames.select(position);
+}
+
+void previewPlayClicked(Document& doc, Playback& playback) {
+    if (!platform::isToggleDown(kPlayButton)) {
+        playback.playing = false;
+    } else if (!doc.frames.empty()) {
+        playback.playing = true;
+    } else {
+        platform::setToggleDown(kPlayButton, false);
+    }
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "frames/document.h"
+
+namespace kelvaro {
+
+struct Playback {
+    bool playing = false;
+    // Far enough in the past that the first step is due at once.
+    std::int64_t lastAdvanceTime = std::numeric_limits<std::int64_t>::min() / 4;
+    int sliderMaximum = -1;           // the range last given to the slider
+    ImageHandle shownPicture = kNoImage;  // what the preview canvas shows now
+};
+
+// Opens a fresh preview window on the first frame, stopped.
+void openPreview(Document& doc, Playback& playback);
+
+// One pass of playback: a step when one is due, then the current frame's picture.
+void previewTick(Document& doc, Playback& playback);
+
+void previewSliderMoved(Document& doc, Playback& playback);
+void previewPlayClicked(Document& doc, Playback& playback);
+
+// 1000 / fps truncated; a rate of 0 means frozen and has no interval.
+[[nodiscard]] std::int64_t playbackInterval(std::int32_t framesPerSecond);
+
+}  // namespace kelvaro

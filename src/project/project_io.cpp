@@ -1,0 +1,154 @@
+#include "project/project_io.h"
+
+#include <cerrno>
+#include <mutex>
+#include <new>
+#include <string_view>
+
+#include "base/numbers.h"
+#include "frames/frame_operations.h"
+#include "frames/inbetween_series.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr std::string_view kExtension = ".kvr";
+const FileFilter kProjectFilter{"Kelvaro Projekt", "*.kvr"};
+constexpr std::uint64_t kMemoryHeadroom = 256ull << 20;
+
+std::string key(std::string_view stem, int bone) {
+    std::string k(stem);
+    k += std::to_string(bone);
+    return k;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void showLoadError(const std::string& path, const std::string& reason) {
+    platform::showError("Projekt laden",
+                        "Das Projekt „" + path + "“ konnte nicht geladen werden:\n" + reason);
+}
+
+}  // namespace
+
+std::string withProjectExtension(std::string path) {
+    const std::size_t tail = path.size() < kExtension.size() ? path.size() : kExtension.size();
+    std::string ending = path.substr(path.size() - tail);
+    for (char& c : ending) c = lowerAscii(c);
+    if (ending != kExtension) path += kExtension;
+    return path;
+}
+
+GroupKeyFile projectDocument(FrameList& frames, int selected) {
+    GroupKeyFile file;
+    file.create();
+    frames.reset();
+    int position = 0;
+    while (frames.next()) {
+        const Figure& bones = frames.current().bones;
+        file.beginGroup("Image" + std::to_string(position));
+        for (int i = 0; i < kBoneCount; ++i) {
+            const Bone& bone = bones[i];
+            file.writeInt(key(kKeyLength, i), bone.length);
+            file.writeInt(key(kKeyMaxLength, i), bone.maxLength);
+            file.writeInt(key(kKeyAngle, i), bone.angle);
+            file.writeInt(key(kKeyOffsetX, i), roundToInt32(bone.offsetX));
+            file.writeInt(key(kKeyOffsetY, i), roundToInt32(bone.offsetY));
+            file.writeInt(key(kKeyAnchorX, i), bone.anchorX);
+            file.writeInt(key(kKeyAnchorY, i), bone.anchorY);
+        }
+        ++position;
+    }
+    frames.select(selected);
+    return file;
+}
+
+SaveOutcome saveProject(Document& doc) {
+    const std::string chosen = platform::saveFileDialog("Projekt speichern", kProjectFilter);
+    if (chosen.empty()) return SaveOutcome::Cancelled;
+    const std::string path = withProjectExtension(chosen);
+    std::optional<files::Error> error;
+    try {
+        const GroupKeyFile file = projectDocument(doc.frames, stripSelectedIndex(doc.strip.get()));
+        error = file.save(path);
+    } catch (const std::bad_alloc&) {
+        error = files::Error{ENOMEM, "Nicht genug Arbeitsspeicher"};
+    }
+    if (error) {
+        platform::showError("Projekt speichern", "Das Projekt konnte nicht in „" + path +
+                                                     "“ gespeichert werden:\n" + error->reason);
+        return SaveOutcome::Failed;
+    }
+    doc.projectSaved = true;
+    return SaveOutcome::Saved;
+}
+
+void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
+    while (file.nextGroup()) {
+        frames.last();
+        Figure& bones = frames.insert().bones;
+        for (int i = 0; i < kBoneCount; ++i) {
+            Bone& bone = bones[i];
+            bone.length = file.readInt(key(kKeyLength, i), 0);
+            bone.maxLength = file.readInt(key(kKeyMaxLength, i), 0);
+            bone.angle = file.readInt(key(kKeyAngle, i), 0);
+            bone.offsetX = static_cast<float>(file.readInt(key(kKeyOffsetX, i), 0));
+            bone.offsetY = static_cast<float>(file.readInt(key(kKeyOffsetY, i), 0));
+            bone.anchorX = file.readInt(key(kKeyAnchorX, i), 0);
+            bone.anchorY = file.readInt(key(kKeyAnchorY, i), 0);
+        }
+    }
+}
+
+void loadProject(Document& doc) {
+    const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
+    if (path.empty()) return;
+    // A name that does not exist is what the open dialog lets through; there is nothing to load.
+    if (!files::fileExists(path)) return;
+
+    GroupKeyFile file;
+    if (std::optional<files::Error> error = file.open(path)) {
+        showLoadError(path, error->reason);
+        return;
+    }
+    if (file.groupCount() == 0) {
+        showLoadError(path, "Die Datei enthält keine Bilder; sie ist keine Kelvaro-Projektdatei.");
+        return;
+    }
+    const std::uint64_t available = files::availableMemoryBytes();
+    const std::uint64_t usable = available > kMemoryHeadroom ? available - kMemoryHeadroom : 0;
+    if (file.groupCount() > usable / bytesPerFrame()) {
+        showLoadError(path, "Die Datei enthält " + std::to_string(file.groupCount()) +
+                                " Bilder; dafür reicht der Arbeitsspeicher nicht.");
+        return;
+    }
+    // Read every pose before touching the project, so nothing is lost if memory runs out.
+    FrameList loaded;
+    try {
+        loaded.reserve(file.groupCount());
+        readProjectFrames(file, loaded);
+    } catch (const std::bad_alloc&) {
+        showLoadError(path, "Nicht genug Arbeitsspeicher.");
+        return;
+    }
+
+    std::unique_lock guard = doc.strip ? std::unique_lock(doc.strip->lock)
+                                       : std::unique_lock<std::recursive_mutex>();
+    stripClear(doc.strip.get());
+    doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
+    doc.frames = std::move(loaded);
+    for (int position = 0; position < doc.frames.size(); ++position) {
+        doc.frames.select(position);
+        Frame& frame = doc.frames.current();
+        makeFrameImages(doc, frame);
+        stripAddItem(doc.strip.get(), frame.thumbnail);
+    }
+    doc.frames.select(stripSelectedIndex(doc.strip.get()));
+    guard.unlock();
+    doc.projectSaved = true;
+}
+
+}  // namespace kelvaro

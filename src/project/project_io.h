@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "frames/document.h"
+#include "project/group_key_file.h"
+
+namespace kelvaro {
+
+enum class SaveOutcome { Saved, Cancelled, Failed };
+
+// Asks for a file and writes every frame into it. The previous file survives any failure,
+// which is shown to the user; only a complete save marks the project saved.
+SaveOutcome saveProject(Document& doc);
+
+// Asks for a file and replaces the whole animation by its frames. Unreadable files, files
+// without a group and files too large for memory are refused with a message; the project is
+// replaced only once the whole file has been read.
+void loadProject(Document& doc);
+
+// *walk* becomes *walk.kvr*; a name ending in ".kvr" in any case is kept.
+[[nodiscard]] std::string withProjectExtension(std::string path);
+
+// The text of a project: one group per frame, 77 keys each.
+[[nodiscard]] GroupKeyFile projectDocument(FrameList& frames, int selected);
+
+// Reads the frames of the parsed file into `frames` (bones only, no images).
+void readProjectFrames(GroupKeyFile& file, FrameList& frames);
+
+}  // namespace kelvaro

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/image.h"
+
+namespace kelvaro {
+
+// Uncompressed 24-bit BMP with a 40-byte info header, rows bottom-up and padded to 4 bytes.
+[[nodiscard]] std::vector<std::uint8_t> encodeBmp(const Image& image);
+
+}  // namespace kelvaro

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/colour.h"
+
+namespace kelvaro {
+
+// A 24-bit picture: bytes blue, green, red per pixel, rows top-down, no row padding.
+// A new image is black.
+class Image {
+public:
+    static constexpr int kBytesPerPixel = 3;
+    // Far above any picture the program makes; a larger request is a bug or a broken input.
+    static constexpr std::size_t kMaxByteCount = std::size_t{1} << 30;
+
+    Image() = default;
+    // A width or height <= 0 gives an empty image. Throws std::bad_alloc when memory is short
+    // and std::length_error above kMaxByteCount.
+    Image(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return width_ == 0 || height_ == 0; }
+
+    std::uint8_t* row(int y) { return bytes_.data() + rowOffset(y); }
+    const std::uint8_t* row(int y) const { return bytes_.data() + rowOffset(y); }
+    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.data(); }
+    std::size_t byteCount() const { return bytes_.size(); }
+
+    // Unchecked: the caller has clipped.
+    Colour pixel(int x, int y) const;
+    void setPixel(int x, int y, Colour colour);
+
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+    friend bool operator==(const Image&, const Image&) = default;
+
+private:
+    std::size_t rowOffset(int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * kBytesPerPixel;
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace kelvaro

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/colour.h"
+#include "frames/frame.h"
+#include "raster/image.h"
+#include "raster/image_table.h"
+
+namespace kelvaro {
+
+constexpr Colour kHandleColour = 0x10FF10;
+constexpr int kLimbWidth = 6;
+
+// Bones differ in their red byte only, so each limb's fill stops at its own outline alone.
+constexpr Colour boneColour(int bone) { return 0x303030 + static_cast<Colour>(bone); }
+
+enum class Handles { Hide, Show };
+
+// The composed onion-skin layer of the previous call. Pictures never change once made (a
+// refresh makes new ones with new handles), so the same handles and alphas give the same
+// pixels, and the editor, redrawn on every pass, need not blend them again.
+struct OnionCache {
+    std::vector<std::pair<ImageHandle, int>> layers;
+    Image composed;
+};
+
+// Clears the target to white, blends the pictures of up to onionCount - 1 frames before the
+// selected one beneath, and draws the current frame's figure (with handles when asked). With
+// onion skin the cursor ends on the selected frame.
+void drawFrame(Image& target, FrameList& frames, const ImageTable& images, int selected,
+               Handles handles, int onionCount, OnionCache* cache = nullptr);
+
+// One bone as a filled band of the given width from anchor to tip.
+void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int width, Colour colour,
+              std::int32_t angle);
+
+// A new 400 x 400 picture of the current frame, without handles or onion skin; kNoImage when
+// it cannot be made.
+[[nodiscard]] ImageHandle renderPicture(ImageTable& images, FrameList& frames);
+
+// The onion alpha of the frame `distance` positions before the selected one.
+[[nodiscard]] int onionAlpha(int onionCount, int distance);
+
+}  // namespace kelvaro

@@ -1,0 +1,367 @@
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include "app/ui_layout.h"
+#include "figure/pose.h"
+#include "support/app_fixture.h"
+
+namespace kelvaro {
+namespace {
+
+Figure defaultFigure() {
+    Figure f{};
+    applyDefaultPose(f);
+    recomputeOffsets(f);
+    return f;
+}
+
+TEST_F(AppTest, StartsWithOneDefaultFrameSelectedAndSaved) {
+    EXPECT_EQ(doc().frames.size(), 1);
+    EXPECT_EQ(doc().frames.index(), 0);
+    EXPECT_EQ(doc().frames.current().bones, defaultFigure());
+    EXPECT_EQ(strip().items.size(), 1);
+    EXPECT_EQ(strip().selectedIndex, 0);
+    EXPECT_EQ(strip().items.at(0).thumbnail, doc().frames.at(0).thumbnail);
+    EXPECT_TRUE(doc().images.isLive(doc().frames.at(0).thumbnail));
+    EXPECT_EQ(doc().images.get(doc().frames.at(0).thumbnail)->width(), 50);
+    EXPECT_EQ(doc().images.get(doc().frames.at(0).picture)->width(), 400);
+    EXPECT_TRUE(doc().projectSaved);
+    EXPECT_EQ(state.dragBone, -1);
+    const auto& d = scripted::desktop();
+    EXPECT_EQ(d.mainWindow.title, "Kelvaro 2.3");
+    EXPECT_EQ(d.canvases.at(kEditorCanvas), (Rect{0, 40, 400, 400}));
+    EXPECT_EQ(d.gadgetTexts.at(kOnionCombo), "5");
+    EXPECT_TRUE(strip().thread.joinable());
+    // The first pass shows the figure with handles on the editor canvas.
+    ASSERT_TRUE(runQueued());
+    const Image shown = scripted::presentedImage(kEditorCanvas);
+    ASSERT_EQ(shown.width(), 400);
+    EXPECT_EQ(shown.pixel(200, 88), 0x10FF10u);  // bone 9's handle on the shoulders
+}
+
+TEST(ApplicationStart, EndsAtOnceWithoutAMainWindow) {
+    scripted::reset();
+    scripted::desktop().failMainWindow = true;
+    AppState state;
+    EXPECT_FALSE(startApplication(state));
+    EXPECT_EQ(state.doc.frames.size(), 0);
+    shutdownApplication(state);
+}
+
+TEST_F(AppTest, DragTurnsTheBoneShowsTheAngleAndRefreshesOnRelease) {
+    ASSERT_TRUE(runQueued());
+    const ImageHandle oldThumbnail = doc().frames.current().thumbnail;
+    // The pointer on the hand of bone 1 gives 185 degrees, shown as 95: the same value as the
+    // last one shown leaves the field as it is.
+    state.lastShownAngle = 95;
+    const int writesBefore = scripted::desktop().statusWrites;
+    scripted::pointAtCanvas(182, 224);
+    scripted::pushLeftPress(kEditorCanvas);
+    ASSERT_TRUE(runQueued(0));
+    EXPECT_EQ(state.dragBone, 1);
+    EXPECT_EQ(doc().frames.current().bones[1].angle, 185);
+    EXPECT_EQ(scripted::desktop().statusWrites, writesBefore);
+
+    scripted::pointAtCanvas(300, doc().frames.current().bones[1].anchorY);  // straight right
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.current().bones[1].angle, 90);
+    EXPECT_EQ(scripted::desktop().statusFields[kAngleField], "Winkel: 0°");
+    EXPECT_EQ(scripted::desktop().statusWrites, writesBefore + 1);
+
+    scripted::pointAtCanvas(188, 300);  // below the elbow
+    ASSERT_TRUE(runQueued(3));
+    EXPECT_EQ(doc().frames.current().bones[1].angle, 180);
+    EXPECT_EQ(scripted::desktop().statusFields[kAngleField], "Winkel: 90°");
+    EXPECT_EQ(scripted::desktop().statusWrites, writesBefore + 2);  // only when it changes
+
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::LeftButtonUp);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(state.dragBone, -1);
+    EXPECT_EQ(scripted::desktop().statusFields[kAngleField], "");
+    EXPECT_FALSE(doc().projectSaved);
+    EXPECT_NE(doc().frames.current().thumbnail, oldThumbnail);
+    EXPECT_FALSE(doc().images.isLive(oldThumbnail));
+    EXPECT_EQ(strip().items.at(0).thumbnail, doc().frames.current().thumbnail);
+    EXPECT_EQ(state.lastShownAngle, 90);
+}
+
+TEST_F(AppTest, PressWithoutABoneStillRefreshesAndMarksUnsaved) {
+    scripted::pointAtCanvas(20, 20);
+    scripted::pushLeftPress(kEditorCanvas);
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::LeftButtonUp);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(state.dragBone, -1);
+    EXPECT_FALSE(doc().projectSaved);
+}
+
+TEST_F(AppTest, RightClickAddsAFrameButNotTheSecondPressOfADoubleClick) {
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::RightButtonDown);
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::RightClick);
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::RightButtonUp);
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::RightButtonDown);
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::RightDoubleClick);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.size(), 2);
+    EXPECT_EQ(strip().items.size(), 2);
+    EXPECT_EQ(strip().selectedIndex, 1);
+    EXPECT_FALSE(doc().projectSaved);
+}
+
+TEST_F(AppTest, StripClickAndWheelSelectAndScroll) {
+    for (int i = 0; i < 7; ++i) scripted::pushCommand(kCmdNewFrame);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(strip().scrollPosition, 90);
+    scripted::pushGadget(kStripCanvas, GadgetEventKind::Wheel, 0, 1);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(strip().scrollPosition, 50);
+    scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftButtonDown, 130);
+    scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick, 130);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(strip().selectedIndex, 3);  // (130 + 50) / 60
+    EXPECT_EQ(doc().frames.index(), 3);
+    // The user drags the scroll bar itself: the next click counts from there.
+    scripted::desktop().scrollBars.at(strip().scrollBar).position = 0;
+    scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick, 130);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(strip().selectedIndex, 2);
+}
+
+TEST_F(AppTest, NewFrameCopiesTheCurrentPoseAfterIt) {
+    scripted::pushCommand(kCmdNewFrame);
+    scripted::pushCommand(kCmdNewFrame);
+    ASSERT_TRUE(runQueued());
+    setBonePose(doc().frames.at(1).bones, 0, 45, 50);
+    scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick, 70);  // select frame 1
+    scripted::pushCommand(kCmdNewFrame);
+    ASSERT_TRUE(runQueued());
+    ASSERT_EQ(doc().frames.size(), 4);
+    EXPECT_EQ(doc().frames.index(), 2);
+    EXPECT_EQ(strip().selectedIndex, 2);
+    EXPECT_EQ(doc().frames.at(2).bones, doc().frames.at(1).bones);
+    EXPECT_NE(doc().frames.at(3).bones, doc().frames.at(1).bones);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(strip().items.at(i).thumbnail, doc().frames.at(i).thumbnail) << i;
+}
+
+TEST_F(AppTest, RemoveFrameCases) {
+    struct Case {
+        const char* name;
+        int frames;
+        int selected;
+        int expectedSelected;
+    } cases[] = {
+        {"first of three", 3, 0, 0},
+        {"last of three", 3, 2, 1},
+        {"middle of four", 4, 2, 1},
+    };
+    for (const Case& c : cases) {
+        scripted::pushCommand(kCmdNew);
+        scripted::desktop().questionAnswers.push_back(Answer::No);
+        for (int i = 1; i < c.frames; ++i) scripted::pushCommand(kCmdNewFrame);
+        ASSERT_TRUE(runQueued());
+        // Tag each frame so its identity can be followed.
+        for (int i = 0; i < c.frames; ++i) doc().frames.at(i).bones[0].anchorX = 1000 + i;
+        scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick, c.selected * 60 + 20);
+        scripted::pushCommand(kCmdRemoveFrame);
+        const std::size_t liveBefore = doc().images.liveCount();
+        ASSERT_TRUE(runQueued(0));
+        EXPECT_EQ(doc().frames.size(), c.frames - 1) << c.name;
+        EXPECT_EQ(strip().items.size(), c.frames - 1) << c.name;
+        EXPECT_EQ(strip().selectedIndex, c.expectedSelected) << c.name;
+        EXPECT_EQ(doc().frames.index(), c.expectedSelected) << c.name;
+        EXPECT_EQ(doc().images.liveCount(), liveBefore - 2) << c.name;
+        for (int i = 0, tag = 1000; i < doc().frames.size(); ++i, ++tag) {
+            if (tag == 1000 + c.selected) ++tag;
+            EXPECT_EQ(doc().frames.at(i).bones[0].anchorX, tag) << c.name;
+            EXPECT_EQ(strip().items.at(i).thumbnail, doc().frames.at(i).thumbnail) << c.name;
+        }
+    }
+}
+
+TEST_F(AppTest, RemovingTheOnlyFrameDoesNothingAndRemoveKeepsSavedState) {
+    scripted::pushCommand(kCmdRemoveFrame);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.size(), 1);
+    EXPECT_TRUE(doc().projectSaved);
+}
+
+TEST_F(AppTest, QuitWhenSavedAsksNothing) {
+    scripted::pushCommand(kCmdQuit);
+    EXPECT_FALSE(runQueued());
+    EXPECT_TRUE(scripted::desktop().questions.empty());
+}
+
+TEST_F(AppTest, QuitFromTheCloseBoxAsksAboutUnsavedWork) {
+    scripted::pushCommand(kCmdNewFrame);
+    scripted::pushClose(kMainWindow);
+    scripted::desktop().questionAnswers.push_back(Answer::Cancel);
+    EXPECT_TRUE(runQueued());
+    ASSERT_EQ(scripted::desktop().questions.size(), 1u);
+    EXPECT_EQ(scripted::desktop().questions[0].caption, "Kelvaro");
+    EXPECT_EQ(scripted::desktop().questions[0].text, "Möchten Sie das erstellte Projekt speichern?");
+    EXPECT_FALSE(state.quitRequested);
+    EXPECT_EQ(doc().frames.size(), 2);
+    // The strip goes on following changes after the withdrawn quit.
+    scripted::pushCommand(kCmdNewFrame);
+    EXPECT_TRUE(runQueued());
+    EXPECT_EQ(strip().items.size(), 3);
+    EXPECT_TRUE(strip().thread.joinable());
+}
+
+TEST_F(AppTest, QuitAnsweredNoEndsWithoutSaving) {
+    scripted::pushCommand(kCmdNewFrame);
+    scripted::pushCommand(kCmdQuit);
+    scripted::desktop().questionAnswers.push_back(Answer::No);
+    EXPECT_FALSE(runQueued());
+    EXPECT_TRUE(scripted::desktop().dialogTitles.empty());
+}
+
+TEST_F(AppTest, QuitAnsweredYesButSaveCancelledKeepsTheProgramRunning) {
+    scripted::pushCommand(kCmdNewFrame);
+    scripted::pushCommand(kCmdQuit);
+    scripted::desktop().questionAnswers.push_back(Answer::Yes);
+    EXPECT_TRUE(runQueued());
+    EXPECT_EQ(scripted::desktop().dialogTitles, std::vector<std::string>{"Projekt speichern"});
+    EXPECT_FALSE(doc().projectSaved);
+    EXPECT_EQ(doc().frames.size(), 2);
+}
+
+TEST_F(AppTest, QuitAnsweredYesSavesAndEnds) {
+    TempDir dir;
+    scripted::pushCommand(kCmdNewFrame);
+    scripted::pushCommand(kCmdQuit);
+    scripted::desktop().questionAnswers.push_back(Answer::Yes);
+    scripted::desktop().saveAnswers.push_back(dir.path("walk"));
+    EXPECT_FALSE(runQueued());
+    EXPECT_TRUE(std::filesystem::exists(dir.path("walk.kvr")));
+}
+
+TEST_F(AppTest, QuitAnsweredYesWhoseSaveFailsKeepsTheProgramRunning) {
+    TempDir dir;
+    scripted::pushCommand(kCmdNewFrame);
+    scripted::pushCommand(kCmdQuit);
+    scripted::desktop().questionAnswers.push_back(Answer::Yes);
+    scripted::desktop().saveAnswers.push_back(dir.path("missing-folder/walk"));
+    EXPECT_TRUE(runQueued());
+    ASSERT_EQ(scripted::desktop().errors.size(), 1u);
+    EXPECT_NE(scripted::desktop().errors[0].text.find("missing-folder/walk.kvr"), std::string::npos);
+    EXPECT_FALSE(doc().projectSaved);
+}
+
+TEST_F(AppTest, NewProjectWithEachAnswer) {
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool saveSucceeds;
+        bool replaced;
+    } cases[] = {
+        {"cancel keeps the project", Answer::Cancel, false, false},
+        {"no replaces without saving", Answer::No, false, true},
+        {"yes with a cancelled save keeps the project", Answer::Yes, false, false},
+        {"yes with a save replaces", Answer::Yes, true, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        scripted::pushCommand(kCmdNewFrame);
+        ASSERT_TRUE(runQueued());
+        const int framesBefore = doc().frames.size();
+        scripted::desktop().questionAnswers.push_back(c.answer);
+        if (c.saveSucceeds) scripted::desktop().saveAnswers.push_back(dir.path("p"));
+        scripted::pushCommand(kCmdNew);
+        ASSERT_TRUE(runQueued());
+        if (c.replaced) {
+            EXPECT_EQ(doc().frames.size(), 1) << c.name;
+            EXPECT_EQ(strip().items.size(), 1) << c.name;
+            EXPECT_EQ(doc().frames.current().bones, defaultFigure()) << c.name;
+            EXPECT_TRUE(doc().projectSaved) << c.name;
+            EXPECT_EQ(state.dragBone, -1) << c.name;
+            EXPECT_EQ(doc().images.liveCount(), 2u) << c.name;
+        } else {
+            EXPECT_EQ(doc().frames.size(), framesBefore) << c.name;
+            EXPECT_FALSE(doc().projectSaved) << c.name;
+        }
+        EXPECT_EQ(std::filesystem::exists(dir.path("p.kvr")), c.saveSucceeds) << c.name;
+    }
+}
+
+TEST_F(AppTest, OnionComboValueIsTheNumberOfEarlierFramesShown) {
+    for (int i = 0; i < 3; ++i) scripted::pushCommand(kCmdNewFrame);
+    ASSERT_TRUE(runQueued());
+    // Move the current frame's figure away so earlier frames show through where it stood.
+    Figure& bones = doc().frames.current().bones;
+    for (Bone& b : bones) b.anchorX += 150;
+    struct Case {
+        const char* text;
+        bool faded;
+    } cases[] = {{"5", true}, {"1", true}, {"0", false}, {"", false}, {"x", false}};
+    for (const Case& c : cases) {
+        scripted::desktop().gadgetTexts[kOnionCombo] = c.text;
+        ASSERT_TRUE(runQueued());
+        const Image shown = scripted::presentedImage(kEditorCanvas);
+        EXPECT_EQ(shown.pixel(200, 150) != kWhite, c.faded) << "\"" << c.text << "\"";
+    }
+}
+
+TEST_F(AppTest, SeriesBoxAnswers) {
+    scripted::pushCommand(kCmdNewFrame);
+    ASSERT_TRUE(runQueued());
+    struct Case {
+        const char* answer;
+        int added;
+    } cases[] = {{"0", 0}, {"", 0}, {"abc", 0}, {"-3", 0}, {"12abc", 12}};
+    for (const Case& c : cases) {
+        const int before = doc().frames.size();
+        scripted::desktop().inputAnswers.push_back(c.answer);
+        scripted::pushCommand(kCmdCreateSeries);
+        ASSERT_TRUE(runQueued());
+        EXPECT_EQ(doc().frames.size() - before, c.added) << c.answer;
+        EXPECT_EQ(strip().items.size(), doc().frames.size()) << c.answer;
+    }
+    EXPECT_EQ(scripted::desktop().dialogTitles.back(), "Bilderserie erstellen");
+}
+
+TEST_F(AppTest, InfoBoxText) {
+    scripted::pushCommand(kCmdInfo);
+    ASSERT_TRUE(runQueued());
+    ASSERT_EQ(scripted::desktop().infos.size(), 1u);
+    const std::string& text = scripted::desktop().infos[0].text;
+    EXPECT_EQ(scripted::desktop().infos[0].caption, "Info");
+    EXPECT_EQ(text.rfind("Kelvaro 2.3\r\n", 0), 0u);
+    const std::size_t blank = text.find("\r\n\r\n");
+    ASSERT_NE(blank, std::string::npos);
+    EXPECT_GT(blank, 13u);
+    EXPECT_EQ(text.find("\r\n", blank + 4), std::string::npos);
+    EXPECT_NE(text.find("Kelvaro gezeichnet"), std::string::npos);
+}
+
+TEST_F(AppTest, ClosingThePreviewClosesOnlyIt) {
+    scripted::pushCommand(kCmdPreview);
+    ASSERT_TRUE(runQueued());
+    EXPECT_TRUE(scripted::desktop().previewOpen);
+    const int editorPresents = scripted::presentCount(kEditorCanvas);
+    scripted::pushClose(kPreviewWindow);
+    ASSERT_TRUE(runQueued());
+    EXPECT_FALSE(scripted::desktop().previewOpen);
+    EXPECT_TRUE(scripted::desktop().mainWindowOpen);
+    EXPECT_FALSE(state.quitRequested);
+    (void)editorPresents;
+}
+
+TEST_F(AppTest, UnknownCommandsAndGadgetsAreIgnored) {
+    scripted::pushCommand(42);
+    scripted::pushGadget(kOnionCombo, GadgetEventKind::LeftClick);
+    scripted::pushGadget(kFpsField, GadgetEventKind::Changed);
+    EXPECT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.size(), 1);
+    EXPECT_TRUE(doc().projectSaved);
+}
+
+TEST_F(AppTest, IdlePassesDoNotRepaintTheScreen) {
+    ASSERT_TRUE(runQueued(3));
+    const int presents = scripted::presentCount(kEditorCanvas);
+    ASSERT_TRUE(runQueued(20));
+    EXPECT_EQ(scripted::presentCount(kEditorCanvas), presents);
+}
+
+}  // namespace
+}  // namespace kelvaro

@@ -1,0 +1,177 @@
+#include "frames/frame_strip.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/ids.h"
+#include "raster/draw.h"
+#include "support/scripted_platform.h"
+
+namespace kelvaro {
+namespace {
+
+class FrameStripTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted::reset();
+        strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+        ASSERT_TRUE(strip);
+    }
+    void addItems(int count) {
+        for (int i = 0; i < count; ++i) {
+            frames.insert();
+            stripAddItem(strip.get(), kNoImage);
+        }
+    }
+    int barPosition() const { return scripted::desktop().scrollBars.at(strip->scrollBar).position; }
+
+    std::unique_ptr<FrameStrip> strip;
+    FrameList frames;
+    ImageTable images;
+};
+
+TEST_F(FrameStripTest, CreatesACanvasAndAScrollBarBesideIt) {
+    EXPECT_EQ(scripted::desktop().canvases.at(kStripCanvas), (Rect{405, 40, 90, 400}));
+    EXPECT_EQ(strip->selectedIndex, 0);
+    EXPECT_EQ(strip->scrollPosition, 0);
+}
+
+TEST_F(FrameStripTest, ScrollFollowsAddedItemsToTheEnd) {
+    addItems(6);  // content 370 in a 400 view
+    EXPECT_EQ(strip->scrollPosition, 0);
+    stripScrollByWheel(strip.get(), -3);
+    EXPECT_EQ(strip->scrollPosition, 0);
+    addItems(2);  // content 490: the end is 90
+    EXPECT_EQ(strip->scrollPosition, 90);
+    EXPECT_EQ(barPosition(), 90);
+    EXPECT_EQ(strip->selectedIndex, 7);
+}
+
+TEST_F(FrameStripTest, WheelScrollsFortyPixelsPerNotchWithinRange) {
+    addItems(8);
+    stripScrollByWheel(strip.get(), 1);
+    EXPECT_EQ(strip->scrollPosition, 50);
+    stripScrollByWheel(strip.get(), 0);
+    EXPECT_EQ(strip->scrollPosition, 50);
+    stripScrollByWheel(strip.get(), 5);
+    EXPECT_EQ(strip->scrollPosition, 0);
+    stripScrollByWheel(strip.get(), -100000000);
+    EXPECT_EQ(strip->scrollPosition, 90);
+}
+
+TEST_F(FrameStripTest, ClickSelectsTheRowUnderThePointer) {
+    addItems(8);
+    struct Case {
+        const char* name;
+        int scroll;
+        int y;
+        int expected;
+    } cases[] = {
+        {"top, row 2", 0, 130, 2},
+        {"scrolled, row 3", 90, 130, 3},
+        {"below the last item keeps the selection", 90, 395, 3},
+    };
+    for (const Case& c : cases) {
+        strip->scrollPosition = c.scroll;
+        frames.select(0);
+        stripClick(strip.get(), frames, c.y);
+        EXPECT_EQ(strip->selectedIndex, c.expected) << c.name;
+        EXPECT_EQ(frames.index(), c.expected) << c.name;
+    }
+}
+
+TEST_F(FrameStripTest, RemovingSelectsThePreviousAndScrollsItToTheTop) {
+    addItems(12);
+    for (int i = 0; i < 12; ++i) {
+        frames.at(i).thumbnail = images.create(50, 50);
+        stripSetThumbnail(strip.get(), i, frames.at(i).thumbnail);
+    }
+    strip->selectedIndex = 5;
+    const ImageHandle removed = frames.at(5).thumbnail;
+    stripRemoveSelected(strip.get(), images);
+    EXPECT_EQ(strip->items.size(), 11);
+    EXPECT_EQ(strip->selectedIndex, 4);
+    EXPECT_EQ(strip->scrollPosition, 240);
+    EXPECT_FALSE(images.isLive(removed));
+    EXPECT_TRUE(images.isLive(frames.at(4).thumbnail));
+
+    strip->selectedIndex = 0;
+    stripRemoveSelected(strip.get(), images);
+    EXPECT_EQ(strip->selectedIndex, 0);
+    EXPECT_EQ(strip->scrollPosition, 0);
+}
+
+TEST_F(FrameStripTest, ClearKeepsSelectionAndScroll) {
+    addItems(9);
+    stripClear(strip.get());
+    EXPECT_EQ(strip->items.size(), 0);
+    EXPECT_EQ(strip->selectedIndex, 8);
+}
+
+TEST_F(FrameStripTest, RepaintLabelsItemsAndHighlightsTheSelection) {
+    addItems(10);
+    strip->scrollPosition = 0;
+    frames.at(0).thumbnail = images.create(50, 50);
+    fillBox(*images.get(frames.at(0).thumbnail), 0, 0, 50, 50, rgb(1, 2, 3));
+    stripSetThumbnail(strip.get(), 0, frames.at(0).thumbnail);
+    strip->selectedIndex = 1;
+    Image canvas;
+    Image shown;
+    stripRepaint(*strip, images, canvas, shown);
+    ASSERT_EQ(canvas.width(), 90);
+    ASSERT_EQ(canvas.height(), 400);
+    EXPECT_EQ(canvas.pixel(2, 2), rgb(204, 204, 204));
+    EXPECT_EQ(canvas.pixel(30, 10), rgb(1, 2, 3));   // thumbnail of item 0
+    EXPECT_EQ(canvas.pixel(79, 59), rgb(1, 2, 3));
+    EXPECT_EQ(canvas.pixel(6, 66), strip->highlight);  // selection box of item 1
+    EXPECT_EQ(canvas.pixel(84, 124), strip->highlight);
+    // Labels: "1" centred on x 15, y 35 in dark text; "2" in light text on the selection.
+    EXPECT_EQ(canvas.pixel(13, 32), rgb(16, 16, 16));
+    EXPECT_EQ(canvas.pixel(13, 92), rgb(238, 238, 238));
+    // "10" is two glyphs wide, still centred on x 15.
+    EXPECT_EQ(canvas.pixel(4, 9 * 60 + 35), rgb(204, 204, 204));
+    EXPECT_EQ(scripted::presentedImage(kStripCanvas), canvas);
+}
+
+TEST_F(FrameStripTest, RefreshThreadFollowsChangesAndStops) {
+    addItems(3);
+    startStripRefreshThread(strip.get(), images);
+    for (int round = 0; round < 20; ++round) {
+        {
+            std::lock_guard guard(strip->lock);
+            const ImageHandle thumbnail = images.create(50, 50);
+            frames.insert().thumbnail = thumbnail;
+            stripAddItem(strip.get(), thumbnail);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        {
+            std::lock_guard guard(strip->lock);
+            stripRemoveSelected(strip.get(), images);
+        }
+        stripScrollByWheel(strip.get(), round % 2 ? 1 : -1);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (scripted::presentCount(kStripCanvas) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(scripted::presentCount(kStripCanvas), 0);
+    stopStripRefreshThread(strip.get());
+    EXPECT_FALSE(strip->thread.joinable());
+}
+
+TEST(FrameStripAbsent, OperationsDoNothing) {
+    FrameList frames;
+    ImageTable images;
+    EXPECT_EQ(stripSelectedIndex(nullptr), 0);
+    stripAddItem(nullptr, kNoImage);
+    stripClick(nullptr, frames, 10);
+    stripScrollByWheel(nullptr, 1);
+    stripRemoveSelected(nullptr, images);
+    stopStripRefreshThread(nullptr);
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace kelvaro

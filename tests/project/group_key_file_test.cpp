@@ -1,0 +1,357 @@
+#include "project/group_key_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace kelvaro {
+namespace {
+
+constexpr std::int32_t kMissing = -7777;
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+GroupKeyFile parseText(std::string_view text) {
+    return GroupKeyFile::parse(bytesOf(text));
+}
+
+std::string boneKey(std::string_view stem, int bone) {
+    return std::string(stem) + std::to_string(bone);
+}
+
+TEST(GroupKeyFileWriter, WritesHeadersAndKeyLinesWithCrLfAndDecimalValues) {
+    GroupKeyFile file;
+    file.create();
+    file.beginGroup("Image0");
+    file.writeInt("L\xE4nge0", 70);
+    file.writeInt("MaxL\xE4nge0", 0);
+    file.writeInt("X0", -12);
+    file.writeInt("Y0", std::numeric_limits<std::int32_t>::min());
+    file.writeInt("Winkel0", std::numeric_limits<std::int32_t>::max());
+    file.beginGroup("Image1");
+    file.writeInt("X_Fest1", 200);
+
+    const std::string expected =
+        "[Image0]\r\n"
+        "L\xE4nge0 = 70\r\n"
+        "MaxL\xE4nge0 = 0\r\n"
+        "X0 = -12\r\n"
+        "Y0 = -2147483648\r\n"
+        "Winkel0 = 2147483647\r\n"
+        "[Image1]\r\n"
+        "X_Fest1 = 200\r\n";
+    EXPECT_EQ(file.assemble(), bytesOf(expected));
+    EXPECT_EQ(file.groupCount(), 2u);
+}
+
+TEST(GroupKeyFileWriter, FirstTwoLinesAreTheDocumentedBytes) {
+    GroupKeyFile file;
+    file.create();
+    file.beginGroup("Image0");
+    file.writeInt(boneKey(kKeyLength, 0), 70);
+
+    const std::vector<std::uint8_t> expected = {
+        0x5B, 0x49, 0x6D, 0x61, 0x67, 0x65, 0x30, 0x5D, 0x0D, 0x0A,                    //
+        0x4C, 0xE4, 0x6E, 0x67, 0x65, 0x30, 0x20, 0x3D, 0x20, 0x37, 0x30, 0x0D, 0x0A,  //
+    };
+    EXPECT_EQ(file.assemble(), expected);
+}
+
+TEST(GroupKeyFileWriter, EmptyDocumentAndGroupsWithoutKeysAssembleToNothing) {
+    GroupKeyFile file;
+    file.create();
+    EXPECT_TRUE(file.assemble().empty());
+    // A header only appears together with a key, so a group that gets none leaves no trace.
+    file.beginGroup("Unused");
+    file.beginGroup("Image0");
+    file.writeInt("X0", 1);
+    EXPECT_EQ(file.assemble(), bytesOf("[Image0]\r\nX0 = 1\r\n"));
+}
+
+TEST(GroupKeyFileWriter, CreateForgetsThePreviousDocument) {
+    GroupKeyFile file = parseText("\xEF\xBB\xBF[Old]\r\nX0 = 3\r\n");
+    file.create();
+    EXPECT_EQ(file.groupCount(), 0u);
+    EXPECT_EQ(file.textMode(), GroupKeyFile::TextMode::Plain);
+    EXPECT_TRUE(file.assemble().empty());
+}
+
+TEST(GroupKeyFileWriter, AssemblesParsedCommentsAndLinesInTheirWrittenForm) {
+    const GroupKeyFile file =
+        parseText(";note\n\t[ A ]junk\r  key\t=  v w \r\n;  two spaces\n[B\nnoEquals\t\n");
+    EXPECT_EQ(file.assemble(), bytesOf("; note\r\n"
+                                       "[ A ]\r\n"
+                                       "key = v w \r\n"
+                                       ";  two spaces\r\n"
+                                       "[B]\r\n"
+                                       "noEquals = \r\n"));
+}
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    int groupsToPass;  // nextGroup calls before reading; 0 reads above the first header
+    std::string key;
+    std::int32_t expected;
+};
+
+TEST(GroupKeyFileReader, FindsKeysAsTheTextFormatDefines) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const ReadCase cases[] = {
+        {"asciiCaseIgnored", "[Image0]\r\nl\xE4nge0 = 5\r\n", 1, "L\xE4nge0", 5},
+        {"asciiUpperCaseIgnored", "[Image0]\r\nL\xE4NGE0 = 5\r\n", 1, "L\xE4nge0", 5},
+        {"umlautCaseMatters", "[Image0]\r\nL\xC4NGE0 = 5\r\n", 1, "L\xE4nge0", kMissing},
+        {"noSpacesAroundEquals", "[Image0]\r\nL\xE4nge0=5\r\n", 1, "L\xE4nge0", 5},
+        {"blanksAndTabsEverywhere", "[Image0]\r\n \t L\xE4nge0 \t= \t5 \t\r\n", 1, "L\xE4nge0", 5},
+        {"spaceInsideKeyMakesAnotherKey", "[Image0]\r\nL\xE4nge 0 = 5\r\n", 1, "L\xE4nge0",
+         kMissing},
+        {"keyWithInnerSpaceFoundByItsOwnName", "[Image0]\r\nL\xE4nge 0 = 5\r\n", 1, "L\xE4nge 0",
+         5},
+        {"prefixOfStoredKeyIsNoMatch", "[A]\r\nX01 = 5\r\n", 1, "X0", kMissing},
+        {"storedKeyPrefixOfWantedIsNoMatch", "[A]\r\nX = 5\r\n", 1, "X0", kMissing},
+        {"commentsAnywhere", "; top\r\n[A]\r\n;X0 = 9\r\n  ;indented\r\nX0 = 4\r\n; end", 1, "X0",
+         4},
+        {"commentedKeyIsNotAKey", "[A]\r\n; X0 = 9\r\n", 1, "X0", kMissing},
+        {"lfLineEndsAndBlankLines", "[A]\nY0 = 1\n\n\nX0 = 2", 1, "X0", 2},
+        {"crLineEnds", "[A]\rX0 = 3\r\r", 1, "X0", 3},
+        {"mixedLineEnds", "\r\n\n[A]\r\r\n\n\n\rY0 = 1\n\rX0 = 4", 1, "X0", 4},
+        {"indentedHeader", "  \t[A]\r\nX0 = 6\r\n", 1, "X0", 6},
+        {"blankOnlyLinesIgnored", "[A]\r\n \t \r\nX0 = 6\r\n", 1, "X0", 6},
+        {"bomMakesUtf8KeysMatch", bom + "[Image0]\r\nL\xC3\xA4nge0 = 5\r\n", 1, "L\xE4nge0", 5},
+        {"bomKeepsAsciiCaseRule", bom + "[Image0]\r\nmaxl\xC3\xA4NGE0 = 8\r\n", 1, "MaxL\xE4nge0",
+         8},
+        {"withoutBomUtf8KeysAreMissing", "[Image0]\r\nL\xC3\xA4nge0 = 5\r\n", 1, "L\xE4nge0",
+         kMissing},
+        {"bomMakes8BitKeysMissing", bom + "[Image0]\r\nL\xE4nge0 = 5\r\n", 1, "L\xE4nge0",
+         kMissing},
+        {"bomWithAsciiKeys", bom + "[A]\r\nX0 = 11\r\n", 1, "X0", 11},
+        {"headerWithoutBracket", "[Image3\r\nX0 = 1\r\n", 1, "X0", 1},
+        {"firstOccurrenceWins", "[A]\r\nX0 = 1\r\nx0 = 2\r\nX0 = 3\r\n", 1, "X0", 1},
+        {"keyAboveFirstGroupFoundBeforeNextGroup", "X0 = 1\r\n[A]\r\nY0 = 2\r\n", 0, "X0", 1},
+        {"keyAboveFirstGroupHiddenFromGroup", "X0 = 1\r\n[A]\r\nY0 = 2\r\n", 1, "X0", kMissing},
+        {"groupKeyHiddenBeforeFirstGroup", "X0 = 1\r\n[A]\r\nY0 = 2\r\n", 0, "Y0", kMissing},
+        {"laterGroupHiddenFromEarlier", "[A]\r\nX0 = 1\r\n[B]\r\nY0 = 2\r\n", 1, "Y0", kMissing},
+        {"laterGroupFound", "[A]\r\nX0 = 1\r\n[B]\r\nY0 = 2\r\n", 2, "Y0", 2},
+        {"earlierGroupHiddenFromLater", "[A]\r\nX0 = 1\r\n[B]\r\nY0 = 2\r\n", 2, "X0", kMissing},
+        {"emptyGroupInBetween", "[A]\r\n[B]\r\nX0 = 1\r\n", 1, "X0", kMissing},
+        {"emptyKeyBeforeEquals", "[A]\r\n=5\r\n", 1, "", 5},
+        {"decimalFractionTruncated", "[A]\r\nX0 = 12.7\r\n", 1, "X0", 12},
+        {"trailingTextIgnored", "[A]\r\nX0 = -3px\r\n", 1, "X0", -3},
+        {"plusSign", "[A]\r\nX0 = +7\r\n", 1, "X0", 7},
+        {"emptyValue", "[A]\r\nX0 =\r\n", 1, "X0", 0},
+        {"lineWithoutEquals", "[A]\r\nX0\r\n", 1, "X0", 0},
+        {"noHexadecimal", "[A]\r\nX0 = 0x1F\r\n", 1, "X0", 0},
+        {"noDollarHexadecimal", "[A]\r\nX0 = $1F\r\n", 1, "X0", 0},
+        {"lettersReadAsZero", "[A]\r\nX0 = abc\r\n", 1, "X0", 0},
+        {"doubleSign", "[A]\r\nX0 = --5\r\n", 1, "X0", 0},
+        {"secondEqualsIsPartOfValue", "[A]\r\nX0 = =5\r\n", 1, "X0", 0},
+        {"stopsAtInnerBlank", "[A]\r\nX0 = 5 6\r\n", 1, "X0", 5},
+        {"leadingZeros", "[A]\r\nX0 = 007\r\n", 1, "X0", 7},
+        {"int32Max", "[A]\r\nX0 = 2147483647\r\n", 1, "X0", 2147483647},
+        {"int32Min", "[A]\r\nX0 = -2147483648\r\n", 1, "X0",
+         std::numeric_limits<std::int32_t>::min()},
+        {"justAboveInt32Saturates", "[A]\r\nX0 = 2147483648\r\n", 1, "X0", 2147483647},
+        {"hugeSaturatesHigh", "[A]\r\nX0 = 99999999999\r\n", 1, "X0", 2147483647},
+        {"hugeSaturatesLow", "[A]\r\nX0 = -99999999999\r\n", 1, "X0",
+         std::numeric_limits<std::int32_t>::min()},
+        {"manyDigitsSaturate", "[A]\r\nX0 = 123456789012345678901234567890\r\n", 1, "X0",
+         2147483647},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupKeyFile file = parseText(c.text);
+        for (int i = 0; i < c.groupsToPass; ++i)
+            ASSERT_TRUE(file.nextGroup());
+        EXPECT_EQ(file.readInt(c.key, kMissing), c.expected);
+    }
+}
+
+TEST(GroupKeyFileReader, GroupNamesKeepTheirBytes) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string groupName;
+    };
+    const Case cases[] = {
+        {"plain", "[Image0]", "Image0"},
+        {"withoutBracket", "[Image3", "Image3"},
+        {"withoutBracketKeepsTrailingBlanks", "[Image3 \t", "Image3 \t"},
+        {"innerSpacesStay", "[ Image3 ]", " Image3 "},
+        {"restOfLineIgnored", "[a]b]c", "a"},
+        {"indented", " \t[b]", "b"},
+        {"empty", "[]", ""},
+        {"bracketOnly", "[", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupKeyFile file = parseText(c.line + "\r\n");
+        ASSERT_TRUE(file.nextGroup());
+        EXPECT_EQ(file.groupName(), c.groupName);
+        EXPECT_FALSE(file.nextGroup());
+    }
+}
+
+TEST(GroupKeyFileReader, DetectsTheByteOrderMarkOnlyWhenComplete) {
+    struct Case {
+        const char* name;
+        std::string text;
+        GroupKeyFile::TextMode mode;
+        std::size_t groups;
+    };
+    const Case cases[] = {
+        {"empty", "", GroupKeyFile::TextMode::Plain, 0},
+        {"markAlone", "\xEF\xBB\xBF", GroupKeyFile::TextMode::Utf8, 0},
+        {"markThenGroup", "\xEF\xBB\xBF[A]", GroupKeyFile::TextMode::Utf8, 1},
+        {"partialMark", "\xEF\xBB[A]", GroupKeyFile::TextMode::Plain, 0},
+        {"markNotAtStart", "[A]\r\n\xEF\xBB\xBF[B]", GroupKeyFile::TextMode::Plain, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GroupKeyFile file = parseText(c.text);
+        EXPECT_EQ(file.textMode(), c.mode);
+        EXPECT_EQ(file.groupCount(), c.groups);
+    }
+}
+
+TEST(GroupKeyFileReader, EmptyFileHasNoGroups) {
+    GroupKeyFile file = parseText("");
+    EXPECT_EQ(file.groupCount(), 0u);
+    EXPECT_FALSE(file.nextGroup());
+    EXPECT_EQ(file.readInt("X0", kMissing), kMissing);
+}
+
+TEST(GroupKeyFileReader, FileOfOnlyAHeaderHasOneEmptyGroup) {
+    GroupKeyFile file = parseText("[Image0]");
+    EXPECT_EQ(file.groupCount(), 1u);
+    ASSERT_TRUE(file.nextGroup());
+    EXPECT_EQ(file.groupName(), "Image0");
+    EXPECT_EQ(file.readInt("X0", kMissing), kMissing);
+    EXPECT_FALSE(file.nextGroup());
+    EXPECT_FALSE(file.nextGroup());
+}
+
+TEST(GroupKeyFileReader, GroupsComeInFileOrderWhateverTheirNames) {
+    GroupKeyFile file =
+        parseText("[b]\r\nX0 = 1\r\n[Image7]\r\nX0 = 2\r\n[a]\r\n[b]\r\nX0 = 4\r\n");
+    struct Expected {
+        std::string_view name;
+        std::int32_t x0;
+    };
+    const Expected expected[] = {{"b", 1}, {"Image7", 2}, {"a", kMissing}, {"b", 4}};
+    for (const Expected& group : expected) {
+        ASSERT_TRUE(file.nextGroup());
+        EXPECT_EQ(file.groupName(), group.name);
+        EXPECT_EQ(file.readInt("X0", kMissing), group.x0);
+    }
+    EXPECT_FALSE(file.nextGroup());
+}
+
+TEST(GroupKeyFileRoundTrip, EveryKeyOfEveryGroupReadsBackItsValue) {
+    constexpr int kGroups = 12;
+    constexpr int kBones = 11;
+    auto valueFor = [](int group, int bone, int stem) -> std::int32_t {
+        if (group == 3 && stem == 0)
+            return std::numeric_limits<std::int32_t>::min();
+        if (group == 4 && stem == 1)
+            return std::numeric_limits<std::int32_t>::max();
+        return (group * 1000 + bone * 10 + stem) * (stem % 2 == 0 ? 1 : -1);
+    };
+
+    GroupKeyFile writer;
+    writer.create();
+    for (int group = 0; group < kGroups; ++group) {
+        writer.beginGroup("Image" + std::to_string(group));
+        for (int bone = 0; bone < kBones; ++bone) {
+            for (int stem = 0; stem < static_cast<int>(kBoneKeyStems.size()); ++stem) {
+                writer.writeInt(boneKey(kBoneKeyStems[stem], bone), valueFor(group, bone, stem));
+            }
+        }
+    }
+    const std::vector<std::uint8_t> text = writer.assemble();
+    // One header and 77 key lines per group, each ending in CR LF and nothing else.
+    std::size_t lineEnds = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        lineEnds += text[i] == 0x0D;
+    EXPECT_EQ(lineEnds, static_cast<std::size_t>(kGroups * 78));
+
+    GroupKeyFile reader = GroupKeyFile::parse(text);
+    EXPECT_EQ(reader.groupCount(), static_cast<std::size_t>(kGroups));
+    for (int group = 0; group < kGroups; ++group) {
+        ASSERT_TRUE(reader.nextGroup());
+        EXPECT_EQ(reader.groupName(), "Image" + std::to_string(group));
+        for (int bone = 0; bone < kBones; ++bone) {
+            for (int stem = 0; stem < static_cast<int>(kBoneKeyStems.size()); ++stem) {
+                const std::string key = boneKey(kBoneKeyStems[stem], bone);
+                ASSERT_EQ(reader.readInt(key, kMissing), valueFor(group, bone, stem)) << key;
+            }
+        }
+    }
+    EXPECT_FALSE(reader.nextGroup());
+    EXPECT_EQ(reader.assemble(), text);
+}
+
+class GroupKeyFileDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kvr-gkf-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(GroupKeyFileDisk, SaveThenOpenReadsTheSameDocument) {
+    GroupKeyFile writer;
+    writer.create();
+    writer.beginGroup("Image0");
+    writer.writeInt(boneKey(kKeyMaxLength, 10), -5);
+    const std::string path = pathOf("walk.kvr");
+    ASSERT_EQ(writer.save(path), std::nullopt);
+
+    const files::ReadResult onDisk = files::readWholeFile(path);
+    ASSERT_FALSE(onDisk.error);
+    EXPECT_EQ(onDisk.bytes, bytesOf("[Image0]\r\nMaxL\xE4nge10 = -5\r\n"));
+
+    GroupKeyFile reader;
+    ASSERT_EQ(reader.open(path), std::nullopt);
+    ASSERT_TRUE(reader.nextGroup());
+    EXPECT_EQ(reader.readInt(boneKey(kKeyMaxLength, 10), kMissing), -5);
+}
+
+TEST_F(GroupKeyFileDisk, FailedOpenKeepsTheDocumentAndSaysWhy) {
+    GroupKeyFile file = parseText("[A]\r\nX0 = 1\r\n");
+    const std::optional<files::Error> error = file.open(pathOf("missing.kvr"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ENOENT);
+    EXPECT_EQ(error->reason, "Datei oder Ordner nicht gefunden");
+    EXPECT_EQ(file.groupCount(), 1u);
+
+    const std::optional<files::Error> folderError = file.open(folder_.string());
+    ASSERT_TRUE(folderError);
+    EXPECT_EQ(folderError->code, EISDIR);
+}
+
+TEST_F(GroupKeyFileDisk, OpeningAnEmptyFileSucceedsWithNoGroups) {
+    const std::string path = pathOf("empty.kvr");
+    ASSERT_EQ(files::replaceFile(path, {}), std::nullopt);
+    GroupKeyFile file = parseText("[A]\r\n");
+    ASSERT_EQ(file.open(path), std::nullopt);
+    EXPECT_EQ(file.groupCount(), 0u);
+    EXPECT_FALSE(file.nextGroup());
+}
+
+}  // namespace
+}  // namespace kelvaro

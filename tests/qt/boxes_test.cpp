@@ -1,0 +1,135 @@
+#include <functional>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include "tests/qt/main_window_fixture.h"
+
+namespace kelvaro::platform::qt {
+namespace {
+
+// Runs the action on the modal box as soon as it is up; the box blocks the calling code.
+void whenModalBoxShows(std::function<void(QWidget*)> action) {
+    QTimer::singleShot(0, [action] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) {
+            whenModalBoxShows(action);
+            return;
+        }
+        action(box);
+    });
+}
+
+QPushButton* buttonWithText(QWidget* box, const QString& text) {
+    for (QPushButton* button : box->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, QuestionBoxAnswersInGermanAndEscapeCancels) {
+    struct Case {
+        const char* name;
+        QString button;  // "" presses Escape
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"Ja", "Ja", Answer::Yes},
+        {"Nein", "Nein", Answer::No},
+        {"Abbrechen", "Abbrechen", Answer::Cancel},
+        {"Escape", "", Answer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool sawBox = false;
+        whenModalBoxShows([&c, &sawBox](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            sawBox = message != nullptr && message->windowTitle() == "Kelvaro" &&
+                     message->icon() == QMessageBox::Question &&
+                     message->text() == QStringLiteral("Möchten Sie speichern?") &&
+                     box->windowModality() == Qt::ApplicationModal;
+            for (const char* text : {"Ja", "Nein", "Abbrechen"}) {
+                sawBox = sawBox && buttonWithText(box, QString::fromUtf8(text)) != nullptr;
+            }
+            if (c.button.isEmpty()) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                buttonWithText(box, c.button)->click();
+            }
+        });
+        EXPECT_EQ(askYesNoCancel("Kelvaro", "Möchten Sie speichern?"), c.answer);
+        EXPECT_TRUE(sawBox);
+    }
+}
+
+TEST_F(MainWindowTest, InfoBoxShowsLinesSplitAtCarriageReturnLineFeed) {
+    QString shown;
+    whenModalBoxShows([&shown](QWidget* box) {
+        shown = qobject_cast<QMessageBox*>(box)->text();
+        buttonWithText(box, QStringLiteral("OK"))->click();
+    });
+    showInfo("Info", "Kelvaro 2.3\r\nZweite\r\n\r\nDritte");
+    EXPECT_EQ(shown, QStringLiteral("Kelvaro 2.3\nZweite\n\nDritte"));
+}
+
+TEST_F(MainWindowTest, InputBoxConfirmsItsPresetWithEnterAndCancelsWithEscape) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        std::string expected;
+    };
+    const Case cases[] = {{"Enter", Qt::Key_Return, "5"}, {"Escape", Qt::Key_Escape, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int caret = -1;
+        bool selected = true;
+        bool closeBox = true;
+        whenModalBoxShows([&](QWidget* box) {
+            auto* field = box->findChild<QLineEdit*>();
+            caret = field->cursorPosition();
+            selected = field->hasSelectedText();
+            closeBox = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+            QTest::keyClick(field, c.key);
+        });
+        EXPECT_EQ(inputBox("Bilderserie erstellen", "Anzahl Bilder", "5"), c.expected);
+        EXPECT_EQ(caret, 1);
+        EXPECT_FALSE(selected);
+        EXPECT_FALSE(closeBox);
+    }
+}
+
+TEST_F(MainWindowTest, InputBoxReturnsWhatWasTyped) {
+    whenModalBoxShows([](QWidget* box) {
+        auto* field = box->findChild<QLineEdit*>();
+        QTest::keyClicks(field, QStringLiteral("2abc"));
+        buttonWithText(box, QStringLiteral("OK"))->click();
+    });
+    EXPECT_EQ(inputBox("Bilderserie erstellen", "Anzahl Bilder", "1"), "12abc");
+}
+
+TEST_F(MainWindowTest, ProgressGoesOnUntilTheUserCancels) {
+    beginProgress("Bilder exportieren", "Bilder werden exportiert", 10);
+    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Bilder exportieren"));
+    EXPECT_TRUE(progressStep(3));
+    EXPECT_EQ(dialog->value(), 3);
+
+    QPushButton* cancel = buttonWithText(dialog, QStringLiteral("Abbrechen"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_FALSE(progressStep(4));
+    endProgress();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(progressStep(5));  // no box: nothing to cancel
+}
+
+}  // namespace
+}  // namespace kelvaro::platform::qt

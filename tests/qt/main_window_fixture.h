@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/ui_layout.h"
+#include "platform/ids.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_internal.h"
+#include "resources/icons.h"
+
+namespace kelvaro::platform::qt {
+
+// Every event the queue holds once Qt has delivered what is pending.
+inline std::vector<Event> drainEvents() {
+    std::vector<Event> events;
+    for (Event event = waitEvent(0); event.type != EventType::None; event = waitEvent(0)) {
+        events.push_back(event);
+    }
+    return events;
+}
+
+// The main window with all its furniture, built in the program's order.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(openMainWindow(mainWindowSpec()));
+        const std::vector<MenuSpec> menus = menuSpecs();
+        ASSERT_TRUE(createMenuBar(menus));
+        const std::vector<ShortcutSpec> shortcuts = shortcutSpecs();
+        bindShortcuts(shortcuts);
+        std::vector<std::span<const std::uint8_t>> icons;
+        for (int i = 0; i < resources::kToolbarIconCount; ++i) {
+            icons.push_back(resources::toolbarIcon(i));
+        }
+        const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
+        ASSERT_TRUE(createToolbar(buttons, icons, kToolbarIconSize));
+        ASSERT_TRUE(createStatusBar(statusBarSpec()));
+        createCanvas(kEditorCanvas, kMainWindow, {0, 40, 400, 400}, false);
+        createCanvas(kStripCanvas, kMainWindow, {405, 40, 90, 400}, true);
+        stripScrollBar = createScrollBar(kMainWindow, {495, 40, 20, 400}, 0, 100, 400);
+
+        QWidget* window = mainWindowWidget();
+        ASSERT_NE(window, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        drainEvents();
+    }
+
+    void TearDown() override {
+        closeWindow(kMainWindow);
+        drainEvents();
+    }
+
+    int stripScrollBar = -1;
+};
+
+}  // namespace kelvaro::platform::qt

@@ -1,0 +1,275 @@
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "tests/qt/main_window_fixture.h"
+
+namespace kelvaro::platform::qt {
+namespace {
+
+TEST_F(MainWindowTest, WindowIsFixedSizeWithCloseBoxOnlyAndTitle) {
+    QWidget* window = mainWindowWidget();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvaro 2.3"));
+    EXPECT_EQ(window->size(), QSize(516, 485));
+    EXPECT_EQ(window->minimumSize(), QSize(516, 485));
+    EXPECT_EQ(window->maximumSize(), QSize(516, 485));
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(isWindowOpen(kMainWindow));
+}
+
+TEST_F(MainWindowTest, MenuBarTakesItsHeightOutOfTheRequestedArea) {
+    const QRect menu = mainMenuBar()->geometry();
+    EXPECT_EQ(menu.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(menu.width(), 516);
+    const QRect client = clientArea(kMainWindow)->geometry();
+    EXPECT_EQ(client, QRect(0, menu.height(), 516, 485 - menu.height()));
+}
+
+TEST_F(MainWindowTest, FurnitureFitsAroundTheCanvases) {
+    const QRect toolBar = mainToolBar()->geometry();
+    EXPECT_EQ(toolBar.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(toolBar.width(), 516);
+    EXPECT_LE(toolBar.height(), 40);
+
+    EXPECT_EQ(gadgetWidget(kEditorCanvas)->geometry(), QRect(0, 40, 400, 400));
+    EXPECT_EQ(gadgetWidget(kStripCanvas)->geometry(), QRect(405, 40, 90, 400));
+    EXPECT_EQ(scrollBarWidget(stripScrollBar)->geometry(), QRect(495, 40, 20, 400));
+
+    const QRect status = mainStatusBar()->geometry();
+    EXPECT_GE(status.height(), 18);
+    EXPECT_GE(status.top(), 440);
+    EXPECT_EQ(status.bottom(), clientArea(kMainWindow)->height() - 1);
+    EXPECT_FALSE(mainStatusBar()->isSizeGripEnabled());
+}
+
+TEST_F(MainWindowTest, OnlyTheStripCanvasTakesTheFocus) {
+    EXPECT_EQ(gadgetWidget(kEditorCanvas)->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(gadgetWidget(kStripCanvas)->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
+    struct Menu {
+        QString title;
+        std::vector<QString> items;  // "" for a separator
+    };
+    const std::vector<Menu> expected = {
+        {"Datei",
+         {"Neu\tStrg+N", "Projekt laden\tStrg+O", "Projekt speichern\tStrg+S", "",
+          "Neues Bild erstellen\tUmschalt+N", "Bilderserie erstellen\tUmschalt+B",
+          "Bild entfernen\tUmschalt+E", "", "Vorschau\tStrg+V", "", "Bilder exportieren\tStrg+E",
+          "", "Beenden"}},
+        {"?", {"Info"}},
+    };
+    const QList<QAction*> menus = mainMenuBar()->actions();
+    ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t m = 0; m < expected.size(); ++m) {
+        QMenu* menu = menus[static_cast<qsizetype>(m)]->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), expected[m].title);
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(expected[m].items.size()));
+        for (std::size_t i = 0; i < expected[m].items.size(); ++i) {
+            QAction* item = items[static_cast<qsizetype>(i)];
+            const QString& text = expected[m].items[i];
+            EXPECT_EQ(item->isSeparator(), text.isEmpty()) << text.toStdString();
+            if (!text.isEmpty()) {
+                EXPECT_EQ(item->text(), text);
+                EXPECT_TRUE(item->shortcut().isEmpty()) << text.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(MainWindowTest, MenuItemsDeliverTheirCommands) {
+    const std::vector<int> expected = {
+        kCmdNew,         kCmdLoadProject, kCmdSaveProject,  kCmdNewFrame, kCmdCreateSeries,
+        kCmdRemoveFrame, kCmdPreview,     kCmdExportImages, kCmdQuit,     kCmdInfo};
+    std::vector<int> delivered;
+    for (QAction* menu : mainMenuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->isSeparator()) {
+                continue;
+            }
+            item->trigger();
+            for (const Event& event : drainEvents()) {
+                ASSERT_EQ(event.type, EventType::Command);
+                delivered.push_back(event.command);
+            }
+        }
+    }
+    EXPECT_EQ(delivered, expected);
+}
+
+TEST_F(MainWindowTest, ToolbarButtonsHaveTooltipsOrderAndCommands) {
+    struct Button {
+        QString tooltip;  // "" for a separator
+        int command;
+    };
+    const std::vector<Button> expected = {
+        {"Neu", kCmdNew},
+        {"Projekt laden", kCmdLoadProject},
+        {"Projekt speichern", kCmdSaveProject},
+        {"", -1},
+        {"Neues Bild erstellen", kCmdNewFrame},
+        {"Bilderserie erstellen", kCmdCreateSeries},
+        {"Bild entfernen", kCmdRemoveFrame},
+        {"", -1},
+        {"Vorschau", kCmdPreview},
+        {"", -1},
+        {"Bilder exportieren", kCmdExportImages},
+    };
+    QToolBar* bar = mainToolBar();
+    EXPECT_EQ(bar->iconSize(), QSize(32, 32));
+    EXPECT_FALSE(bar->isMovable());
+    EXPECT_FALSE(bar->isFloatable());
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QAction* action = actions[static_cast<qsizetype>(i)];
+        const Button& button = expected[i];
+        SCOPED_TRACE(button.tooltip.toStdString());
+        EXPECT_EQ(action->isSeparator(), button.tooltip.isEmpty());
+        if (button.tooltip.isEmpty()) {
+            continue;
+        }
+        EXPECT_EQ(action->toolTip(), button.tooltip);
+        EXPECT_FALSE(action->icon().isNull());
+        action->trigger();
+        const std::vector<Event> events = drainEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, EventType::Command);
+        EXPECT_EQ(events[0].command, button.command);
+    }
+}
+
+TEST_F(MainWindowTest, StatusBarFieldsHaveFixedWidthsAndTexts) {
+    QLabel* onion = statusField(0);
+    QLabel* angle = statusField(1);
+    ASSERT_NE(onion, nullptr);
+    ASSERT_NE(angle, nullptr);
+    EXPECT_EQ(statusField(2), nullptr);
+    EXPECT_EQ(onion->geometry().left(), 0);
+    EXPECT_EQ(onion->width(), 170);
+    EXPECT_EQ(angle->geometry().left(), 170);
+    EXPECT_EQ(angle->width(), 120);
+    EXPECT_EQ(onion->text(), QStringLiteral("Anzahl alte Frames:"));
+    EXPECT_TRUE(angle->text().isEmpty());
+
+    setStatusFieldText(1, "Winkel: -90\u00B0");
+    EXPECT_EQ(angle->text(), QStringLiteral("Winkel: -90\u00B0"));
+    setStatusFieldText(1, "");
+    EXPECT_TRUE(angle->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, OnionLabelEndsBeforeTheComboBox) {
+    QLabel* onion = statusField(0);
+    const int textEnd = onion->indent() + onion->frameWidth() +
+                        onion->fontMetrics().horizontalAdvance(onion->text());
+    EXPECT_LE(textEnd, 115);
+}
+
+TEST_F(MainWindowTest, OnionComboStartsAtFiveWithElevenEntriesInsideTheStatusBar) {
+    auto* combo = qobject_cast<QComboBox*>(gadgetWidget(kOnionCombo));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->parentWidget(), mainStatusBar());
+    EXPECT_EQ(combo->geometry(), QRect(115, 2, 50, 20));
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->lineEdit()->maxLength(), 3);
+    ASSERT_EQ(combo->count(), 11);
+    for (int i = 0; i <= 10; ++i) {
+        EXPECT_EQ(combo->itemText(i), QString::number(i));
+    }
+    EXPECT_EQ(combo->currentIndex(), 5);
+    EXPECT_EQ(gadgetText(kOnionCombo), "5");
+}
+
+TEST_F(MainWindowTest, OnionComboRefusesAFourthCharacterAndReportsNothing) {
+    auto* combo = qobject_cast<QComboBox*>(gadgetWidget(kOnionCombo));
+    QLineEdit* field = combo->lineEdit();
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("1234"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(gadgetText(kOnionCombo), "123");
+    EXPECT_EQ(combo->count(), 11);  // typed text never becomes an entry
+
+    combo->setCurrentIndex(10);
+    EXPECT_EQ(gadgetText(kOnionCombo), "10");
+    EXPECT_TRUE(drainEvents().empty());
+}
+
+TEST_F(MainWindowTest, GadgetTextOfAMissingGadgetIsEmpty) {
+    EXPECT_EQ(gadgetText(kFpsField), "");
+    EXPECT_EQ(gadgetText(kEditorCanvas), "");
+    EXPECT_EQ(gadgetText(42), "");
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowOnlyRequestsIt) {
+    QWidget* window = mainWindowWidget();
+    EXPECT_FALSE(window->close());
+    const std::vector<Event> events = drainEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, EventType::CloseRequest);
+    EXPECT_EQ(events[0].window, kMainWindow);
+    EXPECT_TRUE(isWindowOpen(kMainWindow));
+    EXPECT_TRUE(window->isVisible());
+
+    closeWindow(kMainWindow);
+    EXPECT_FALSE(isWindowOpen(kMainWindow));
+    EXPECT_EQ(gadgetWidget(kEditorCanvas), nullptr);
+}
+
+TEST_F(MainWindowTest, PointerIsReadInClientCoordinatesBelowTheMenuBar) {
+    QWidget* client = clientArea(kMainWindow);
+    struct Case {
+        const char* name;
+        QPoint local;
+        Point expected;
+    };
+    const Case cases[] = {
+        {"top-left corner", {0, 0}, {0, 0}},
+        {"on the editor canvas", {30, 90}, {30, 90}},
+        {"bottom-right corner", {515, client->height() - 1}, {515, client->height() - 1}},
+        {"over the menu bar", {30, -5}, {-1, -1}},
+        {"right of the window", {516, 90}, {-1, -1}},
+        {"below the window", {30, client->height()}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        QCursor::setPos(client->mapToGlobal(c.local));
+        EXPECT_EQ(pointerOverMainWindow(), c.expected) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, WaitEndsWithTheFirstUserActionAndYieldsOneEventPerCall) {
+    // Later than the events waitEvent handles before it starts to block, so the action lands
+    // inside the blocking wait; the wait is far longer than any test run, so only the action
+    // can end it in time.
+    QTimer::singleShot(50, [] { mainToolBar()->actions().at(0)->trigger(); });
+    const Event first = waitEvent(600000);
+    EXPECT_EQ(first.type, EventType::Command);
+    EXPECT_EQ(first.command, kCmdNew);
+
+    QTest::mouseClick(gadgetWidget(kEditorCanvas), Qt::LeftButton, {}, QPoint(5, 6));
+    EXPECT_EQ(waitEvent(1).kind, GadgetEventKind::LeftButtonDown);
+    EXPECT_EQ(waitEvent(1).kind, GadgetEventKind::LeftClick);
+    EXPECT_EQ(waitEvent(1).kind, GadgetEventKind::LeftButtonUp);
+    EXPECT_EQ(waitEvent(1).type, EventType::None);
+}
+
+}  // namespace
+}  // namespace kelvaro::platform::qt

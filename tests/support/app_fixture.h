@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/application.h"
+#include "platform/ids.h"
+#include "support/scripted_platform.h"
+
+namespace kelvaro {
+
+// The whole program on the scripted desktop, started as the real one is.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted::reset();
+        ASSERT_TRUE(startApplication(state));
+    }
+    void TearDown() override { shutdownApplication(state); }
+
+    // Runs passes until the queued events are used up (and `extra` more); false once the
+    // program has ended.
+    bool runQueued(int extra = 1) {
+        while (!scripted::desktop().events.empty()) {
+            if (!runPass(state, 0)) return false;
+        }
+        for (int i = 0; i < extra; ++i) {
+            if (!runPass(state, 0)) return false;
+        }
+        return true;
+    }
+    Document& doc() { return state.doc; }
+    FrameStrip& strip() { return *state.doc.strip; }
+
+    AppState state;
+};
+
+// A fresh folder under the system's temporary folder, removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path(const std::string& name) const { return (root_ / name).string(); }
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace kelvaro

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/geometry.h"
+#include "platform/events.h"
+#include "platform/ui_spec.h"
+#include "raster/image.h"
+
+// A desktop for tests: events, pointer, clock and dialog answers come from the test; what the
+// program shows is recorded. Dialogs without a queued answer behave as cancelled.
+namespace kelvaro::scripted {
+
+struct ScrollBar {
+    int maximum = 0;
+    int pageLength = 0;
+    int position = 0;
+};
+
+struct Box {
+    std::string caption;
+    std::string text;
+};
+
+struct Desktop {
+    std::deque<Event> events;
+    Point pointer{-1, -1};
+    std::int64_t clock = 1'000'000;
+
+    bool failMainWindow = false;
+    bool mainWindowOpen = false;
+    bool previewOpen = false;
+    int previewOpenCount = 0;
+    MainWindowSpec mainWindow;
+    std::vector<MenuSpec> menus;
+    std::vector<ShortcutSpec> shortcuts;
+    std::vector<ToolbarButtonSpec> toolbar;
+    StatusBarSpec statusBar;
+    PreviewWindowSpec previewWindow;
+
+    std::map<int, std::string> statusFields;
+    int statusWrites = 0;
+    std::map<int, std::string> gadgetTexts;
+    std::map<int, Rect> canvases;
+    std::map<int, ScrollBar> scrollBars;
+    int sliderMinimum = 0;
+    int sliderMaximum = 0;
+    int sliderPosition = 0;
+    bool toggleDown = false;
+
+    std::deque<Answer> questionAnswers;
+    std::deque<std::string> inputAnswers;
+    std::deque<std::string> saveAnswers;
+    std::deque<std::string> openAnswers;
+    std::vector<Box> questions;
+    std::vector<Box> infos;
+    std::vector<Box> errors;
+    std::vector<std::string> dialogTitles;
+    std::vector<FileFilter> dialogFilters;
+    // Called when a question is asked, before its answer is taken.
+    std::function<void()> onQuestion;
+
+    int progressBegun = 0;
+    int progressEnded = 0;
+    std::int64_t progressMaximum = 0;
+    std::int64_t cancelProgressAt = -1;  // progressStep(done) returns false from this value on
+
+    // Written by any thread.
+    mutable std::mutex presentMutex;
+    std::map<int, Image> presented;
+    std::map<int, int> presentCount;
+};
+
+Desktop& desktop();
+// A fresh desktop for the next test.
+void reset();
+
+// Copies of what a gadget shows now, safe while the strip thread presents.
+Image presentedImage(int gadget);
+int presentCount(int gadget);
+
+// The text the scripted font draws: each character a filled 6 x 10 cell.
+constexpr int kGlyphWidth = 6;
+constexpr int kGlyphHeight = 10;
+
+// Queue helpers.
+void pushCommand(int command);
+void pushGadget(int gadget, GadgetEventKind kind, int y = 0, int wheelNotches = 0);
+void pushClose(int window);
+// A left press as the platform reports it: two events.
+void pushLeftPress(int gadget, int y = 0);
+// The pointer over the main window for a canvas point.
+void pointAtCanvas(int x, int y);
+
+}  // namespace kelvaro::scripted
