@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Drives the real program on a private X server as a user would: drag a bone, add a frame,
+# save a project, export the images, quit from the menu. Checks the files on disk.
+set -euo pipefail
+
+program=$1
+work=$(mktemp -d)
+display=""
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+HOME=$work "$program" >"$work/app.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 20 xdotool search --sync --name '^Kelvaro 2\.3$' | head -n1) || fail "no main window"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 516 ] && [ "$HEIGHT" = 485 ] || fail "window is ${WIDTH}x$HEIGHT"
+xdotool windowfocus --sync "$wid" || true
+
+# The canvas starts 40 pixels below the menu bar, which the program keeps 22 pixels high; the
+# hand of the left arm is at canvas (182, 224).
+menu=22
+cx=$((X)); cy=$((Y + menu + 40))
+xdotool mousemove $((cx + 182)) $((cy + 224)) mousedown 1
+sleep 0.2
+xdotool mousemove $((cx + 250)) $((cy + 200))
+sleep 0.2
+xdotool mousemove $((cx + 300)) $((cy + 170))
+sleep 0.3
+xdotool mouseup 1
+sleep 0.2
+xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
+sleep 0.5
+
+save_dialog() {
+    local path=$1
+    local dialog
+    dialog=$(timeout 10 xdotool search --sync --name "$2" | head -n1) || fail "no dialog $2"
+    xdotool windowfocus --sync "$dialog" || true
+    sleep 0.3
+    xdotool type --delay 5 "$path"
+    xdotool key Return
+    sleep 0.8
+}
+
+xdotool key ctrl+s
+save_dialog "$work/walk" "Projekt speichern"
+[ -f "$work/walk.kvr" ] || fail "no project file"
+lines=$(tr -cd '\n' <"$work/walk.kvr" | wc -c)
+[ "$lines" = 156 ] || fail "project has $lines lines, expected 156"
+head -c 10 "$work/walk.kvr" | od -An -tx1 | tr -d ' \n' | grep -q '^5b496d616765305d0d0a$' || fail "bad first line"
+grep -q $'^Winkel1 = 1[0-9][0-9]\r$' "$work/walk.kvr" && fail "the dragged forearm did not turn"
+
+xdotool windowfocus --sync "$wid" || true
+xdotool key ctrl+e
+save_dialog "$work/out" "Bilder exportieren"
+for f in out0l.bmp out0r.bmp out1l.bmp out1r.bmp; do
+    [ -f "$work/$f" ] || fail "missing $f"
+    [ "$(stat -c %s "$work/$f")" = 480054 ] || fail "$f has the wrong size"
+done
+
+xdotool windowfocus --sync "$wid" || true
+# Quit through the menu: open "Datei", walk up to its last item, "Beenden".
+xdotool mousemove $((X + 20)) $((Y + 10)) click 1
+sleep 0.5
+xdotool key Up Return
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app_pid" 2>/dev/null; then fail "program still running after Beenden"; fi
+wait "$app_pid" && status=0 || status=$?
+app_pid=""
+[ "$status" = 0 ] || fail "exit code $status"
+echo "desktop smoke test passed"
