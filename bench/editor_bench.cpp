@@ -1,0 +1,112 @@
+// The editor's hot paths: the redraw every pass of the loop makes (a pass waits at most 2 ms,
+// so a redraw must stay well under that), the strip thread's repaint every 5 ms, and the
+// operations a user waits for (in-between series, project load and save).
+#include <benchmark/benchmark.h>
+
+#include "figure/pose.h"
+#include "frames/frame_operations.h"
+#include "frames/inbetween_series.h"
+#include "platform/ids.h"
+#include "project/group_key_file.h"
+#include "project/project_io.h"
+#include "render/draw_frame.h"
+#include "support/scripted_platform.h"
+
+namespace kelvaro {
+namespace {
+
+// A document of `count` frames, each a slightly turned copy of the default pose.
+std::unique_ptr<Document> animation(int count) {
+    scripted::reset();
+    auto owned = std::make_unique<Document>();
+    Document& doc = *owned;
+    doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+    newProject(doc);
+    for (int i = 1; i < count; ++i) {
+        newFrame(doc);
+        setBonePose(doc.frames.current().bones, 0, 190 - 5 * i, 70);
+        refreshFrameImages(doc);
+    }
+    return owned;
+}
+
+void editorRedraw(benchmark::State& state, bool cached) {
+    auto owned = animation(static_cast<int>(state.range(0)));
+    Document& doc = *owned;
+    Image canvas(400, 400);
+    OnionCache cache;
+    const int selected = doc.frames.size() - 1;
+    for (auto _ : state) {
+        drawFrame(canvas, doc.frames, doc.images, selected, Handles::Show, 11,
+                  cached ? &cache : nullptr);
+        benchmark::DoNotOptimize(canvas.data());
+    }
+}
+
+// What every idle pass costs: onion layers composed once, then reused.
+void editorRedrawWithOnionCache(benchmark::State& state) { editorRedraw(state, true); }
+// The first pass after a change: ten layers blended.
+void editorRedrawComposingOnion(benchmark::State& state) { editorRedraw(state, false); }
+BENCHMARK(editorRedrawWithOnionCache)->Arg(1)->Arg(11);
+BENCHMARK(editorRedrawComposingOnion)->Arg(11);
+
+void renderFramePicture(benchmark::State& state) {
+    auto owned = animation(1);
+    Document& doc = *owned;
+    for (auto _ : state) {
+        const ImageHandle picture = renderPicture(doc.images, doc.frames);
+        doc.images.free(picture);
+    }
+}
+BENCHMARK(renderFramePicture);
+
+void stripRepaintPass(benchmark::State& state) {
+    auto owned = animation(static_cast<int>(state.range(0)));
+    Document& doc = *owned;
+    Image canvas;
+    Image shown;
+    for (auto _ : state) {
+        shown = Image();  // force the hand-over every time
+        stripRepaint(*doc.strip, doc.images, canvas, shown);
+    }
+}
+BENCHMARK(stripRepaintPass)->Arg(8)->Arg(1000);
+
+void inBetweenSeries(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto owned = animation(2);
+        Document& doc = *owned;
+        state.ResumeTiming();
+        createInBetweenSeries(doc, static_cast<std::int32_t>(state.range(0)));
+        benchmark::DoNotOptimize(doc.frames.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(inBetweenSeries)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void projectText(benchmark::State& state) {
+    auto owned = animation(static_cast<int>(state.range(0)));
+    Document& doc = *owned;
+    for (auto _ : state) {
+        const GroupKeyFile file = projectDocument(doc.frames, 0);
+        benchmark::DoNotOptimize(file.assemble());
+    }
+}
+BENCHMARK(projectText)->Arg(100);
+
+void projectParse(benchmark::State& state) {
+    auto owned = animation(static_cast<int>(state.range(0)));
+    Document& doc = *owned;
+    const std::vector<std::uint8_t> bytes = projectDocument(doc.frames, 0).assemble();
+    for (auto _ : state) {
+        GroupKeyFile file = GroupKeyFile::parse(bytes);
+        FrameList frames;
+        readProjectFrames(file, frames);
+        benchmark::DoNotOptimize(frames.size());
+    }
+}
+BENCHMARK(projectParse)->Arg(100);
+
+}  // namespace
+}  // namespace kelvaro
