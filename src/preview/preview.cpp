@@ -32,6 +32,7 @@ void show(const Document& doc, Playback& playback) {
 }  // namespace
 
 std::int64_t playbackInterval(std::int32_t framesPerSecond) {
+    if (framesPerSecond == 0) return 0;  // frozen; the tick stops before it needs an interval
     return 1000 / std::int64_t{framesPerSecond};
 }
 

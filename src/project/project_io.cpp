@@ -106,12 +106,13 @@ void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
 void loadProject(Document& doc) {
     const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
     if (path.empty()) return;
-    // A name that does not exist is what the open dialog lets through; there is nothing to load.
-    if (!files::fileExists(path)) return;
 
     GroupKeyFile file;
     if (std::optional<files::Error> error = file.open(path)) {
-        showLoadError(path, error->reason);
+        // The open dialog lets through a name that names nothing; there is nothing to load then.
+        // Anything else that exists but cannot be read, a folder included, deserves a reason.
+        if (error->code != ENOENT)
+            showLoadError(path, error->reason);
         return;
     }
     if (file.groupCount() == 0) {

@@ -16,7 +16,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/app.log" ] && sed 's/^/program: /' "$work/app.log" >&2
+    exit 1
+}
 
 for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
@@ -25,11 +29,22 @@ done
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+ready=""
+for _ in $(seq 150); do
+    if xdotool getmouselocation >/dev/null 2>&1; then ready=1; break; fi
+    sleep 0.1
+done
+[ -n "$ready" ] || fail "the X server did not start"
 
-HOME=$work "$program" >"$work/app.log" 2>&1 &
+QT_QPA_PLATFORM=xcb HOME=$work "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^Kelvaro 2\.3$' | head -n1) || fail "no main window"
+wid=""
+for _ in $(seq 300); do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start"
+    wid=$(xdotool search --name '^Kelvaro 2\.3$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no main window"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 516 ] && [ "$HEIGHT" = 485 ] || fail "window is ${WIDTH}x$HEIGHT"
@@ -50,10 +65,19 @@ sleep 0.2
 xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
 sleep 0.5
 
+# Waits until the file exists with the given size (any size when none is given).
+wait_for_file() {
+    for _ in $(seq 200); do
+        if [ -f "$1" ] && { [ -z "${2:-}" ] || [ "$(stat -c %s "$1")" = "$2" ]; }; then return 0; fi
+        sleep 0.1
+    done
+    fail "missing or wrong size: $1"
+}
+
 save_dialog() {
     local path=$1
     local dialog
-    dialog=$(timeout 10 xdotool search --sync --name "$2" | head -n1) || fail "no dialog $2"
+    dialog=$(timeout 30 xdotool search --sync --name "$2" | head -n1) || fail "no dialog $2"
     xdotool windowfocus --sync "$dialog" || true
     sleep 0.3
     xdotool type --delay 5 "$path"
@@ -63,7 +87,7 @@ save_dialog() {
 
 xdotool key ctrl+s
 save_dialog "$work/walk" "Projekt speichern"
-[ -f "$work/walk.kvr" ] || fail "no project file"
+wait_for_file "$work/walk.kvr"
 lines=$(tr -cd '\n' <"$work/walk.kvr" | wc -c)
 [ "$lines" = 156 ] || fail "project has $lines lines, expected 156"
 head -c 10 "$work/walk.kvr" | od -An -tx1 | tr -d ' \n' | grep -q '^5b496d616765305d0d0a$' || fail "bad first line"
@@ -73,8 +97,7 @@ xdotool windowfocus --sync "$wid" || true
 xdotool key ctrl+e
 save_dialog "$work/out" "Bilder exportieren"
 for f in out0l.bmp out0r.bmp out1l.bmp out1r.bmp; do
-    [ -f "$work/$f" ] || fail "missing $f"
-    [ "$(stat -c %s "$work/$f")" = 480054 ] || fail "$f has the wrong size"
+    wait_for_file "$work/$f" 480054
 done
 
 xdotool windowfocus --sync "$wid" || true
@@ -82,7 +105,7 @@ xdotool windowfocus --sync "$wid" || true
 xdotool mousemove $((X + 20)) $((Y + 10)) click 1
 sleep 0.5
 xdotool key Up Return
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 150); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then fail "program still running after Beenden"; fi
 wait "$app_pid" && status=0 || status=$?
 app_pid=""

@@ -37,11 +37,13 @@ Image renderedAlone(const Figure& bones) {
 
 // Another thread can take the strip lock, so the strip thread is not shut out after a series.
 bool stripLockIsFree(FrameStrip& strip) {
-    return std::async(std::launch::async, [&strip] {
-               const bool taken = strip.lock.try_lock();
-               if (taken) strip.lock.unlock();
-               return taken;
-           })
+    return std::async(std::launch::async,
+                      [&strip] {
+                          const bool taken = strip.lock.try_lock();
+                          if (taken)
+                              strip.lock.unlock();
+                          return taken;
+                      })
         .get();
 }
 
@@ -55,8 +57,10 @@ protected:
         doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
         ASSERT_TRUE(doc.strip);
         newProject(doc);
-        for (int i = 1; i < frames; ++i) newFrame(doc);
-        for (int i = 0; i < frames; ++i) doc.frames.at(i).bones[kNeck].maxLength = kTagBase + i;
+        for (int i = 1; i < frames; ++i)
+            newFrame(doc);
+        for (int i = 0; i < frames; ++i)
+            doc.frames.at(i).bones[kNeck].maxLength = kTagBase + i;
         doc.frames.select(current);
         doc.strip->selectedIndex = current;
         doc.projectSaved = true;
@@ -82,7 +86,9 @@ TEST_F(SeriesTest, InterpolatesBetweenThePreviousAndTheCurrentFrame) {
         AngleLength start;  // given to the frame before the current one, when there is one
         AngleLength end;    // given to the current frame
         std::vector<AngleLength> expected;  // one per new frame
-    } cases[] = {
+    };
+    // clang-format off
+    const Case cases[] = {
         {"halves go to the even neighbour", 2, 1, 2, kForearm, {180, 70}, {189, 65},
          {{184, 68}, {189, 65}}},
         {"a difference below -180 is wrapped", 2, 1, 4, kForearm, {100, 65}, {350, 65},
@@ -115,6 +121,7 @@ TEST_F(SeriesTest, InterpolatesBetweenThePreviousAndTheCurrentFrame) {
         {"no frames for a count of 0", 3, 1, 0, kForearm, {180, 70}, {189, 65}, {}},
         {"no frames for a negative count", 3, 1, -3, kForearm, {180, 70}, {189, 65}, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Document doc;
         buildFrames(doc, c.frames, c.current);
@@ -126,6 +133,7 @@ TEST_F(SeriesTest, InterpolatesBetweenThePreviousAndTheCurrentFrame) {
         const int startPosition = c.current > 0 ? c.current - 1 : 0;
         const Figure startBones = doc.frames.at(startPosition).bones;
         const int inserted = static_cast<int>(c.expected.size());
+        const ImageHandle startPicture = doc.frames.at(startPosition).picture;
 
         EXPECT_EQ(createInBetweenSeries(doc, c.count), SeriesOutcome::Created) << c.name;
 
@@ -139,12 +147,18 @@ TEST_F(SeriesTest, InterpolatesBetweenThePreviousAndTheCurrentFrame) {
         // Originals keep their order around the new frames, which carry the start frame's tag.
         for (int i = 0; i < doc.frames.size(); ++i) {
             int tag = kTagBase + i;
-            if (i > startPosition) tag = i <= startPosition + inserted ? kTagBase + startPosition
-                                                                         : kTagBase + i - inserted;
+            if (i > startPosition)
+                tag = i <= startPosition + inserted ? kTagBase + startPosition
+                                                    : kTagBase + i - inserted;
             EXPECT_EQ(doc.frames.at(i).bones[kNeck].maxLength, tag) << c.name << ", frame " << i;
         }
         for (int i = 0; i < doc.frames.size(); ++i) {
             const Frame& frame = doc.frames.at(i);
+            // Without new frames only the current frame is brought up to date.
+            if (inserted == 0 && i == startPosition && i != c.current) {
+                EXPECT_EQ(frame.picture, startPicture) << c.name;
+                continue;
+            }
             const Image* picture = doc.images.get(frame.picture);
             const Image* thumbnail = doc.images.get(frame.thumbnail);
             ASSERT_TRUE(picture && thumbnail) << c.name << ", frame " << i;
@@ -217,7 +231,7 @@ TEST_F(SeriesTest, LongSeriesShowProgress) {
         const auto& d = scripted::desktop();
         EXPECT_EQ(d.progressBegun, c.progressShown) << c.name;
         EXPECT_EQ(d.progressEnded, c.progressShown) << c.name;
-        if (c.progressShown > 0) EXPECT_EQ(d.progressMaximum, c.count) << c.name;
+        EXPECT_EQ(d.progressMaximum, c.progressShown > 0 ? c.count : 0) << c.name;
         EXPECT_TRUE(d.errors.empty()) << c.name;
     }
 }
