@@ -23,18 +23,20 @@ void freeFrameImages(ImageTable& images, Frame& frame) {
     frame.picture = kNoImage;
 }
 
-void makeFrameImages(Document& doc, Frame& frame) {
-    frame.thumbnail = renderPicture(doc.images, doc.frames);
-    if (Image* thumbnail = doc.images.get(frame.thumbnail)) {
+void makeFrameImages(ImageTable& images, FrameList& frames, Frame& frame) {
+    frame.thumbnail = renderPicture(images, frames);
+    if (Image* thumbnail = images.get(frame.thumbnail)) {
         try {
             *thumbnail = scaleAreaAverage(*thumbnail, kThumbnailSize, kThumbnailSize);
         } catch (const std::bad_alloc&) {
-            doc.images.free(frame.thumbnail);
+            images.free(frame.thumbnail);
             frame.thumbnail = kNoImage;
         }
     }
-    frame.picture = renderPicture(doc.images, doc.frames);
+    frame.picture = renderPicture(images, frames);
 }
+
+void makeFrameImages(Document& doc, Frame& frame) { makeFrameImages(doc.images, doc.frames, frame); }
 
 void newProject(Document& doc) {
     auto guard = lockStrip(doc);

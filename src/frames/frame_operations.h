@@ -16,7 +16,9 @@ void removeFrame(Document& doc);
 // Renders the current frame's picture and thumbnail again and shows the new thumbnail.
 void refreshFrameImages(Document& doc);
 
-// Renders the current frame into a fresh thumbnail and picture (thumbnail first, as everywhere).
+// Renders the current frame of `frames` into a fresh thumbnail and picture (thumbnail first,
+// as everywhere); `frame` is that current frame.
+void makeFrameImages(ImageTable& images, FrameList& frames, Frame& frame);
 void makeFrameImages(Document& doc, Frame& frame);
 
 // Frees a frame's images, each if live.

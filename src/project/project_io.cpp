@@ -1,6 +1,8 @@
 #include "project/project_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -18,6 +20,11 @@ namespace {
 constexpr std::string_view kExtension = ".kvr";
 const FileFilter kProjectFilter{"Kelvaro Projekt", "*.kvr"};
 constexpr std::uint64_t kMemoryHeadroom = 256ull << 20;
+constexpr std::size_t kLoadProgressFrom = 100;
+// A project group takes about a kilobyte; a file far larger than the frames that memory can
+// hold is refused before it is parsed, so a hostile file cannot exhaust memory in the parser.
+constexpr std::uint64_t kBytesPerGroupAllowed = 4096;
+constexpr std::uint64_t kMinimumSizeAllowed = 64ull << 20;
 
 std::string key(std::string_view stem, int bone) {
     std::string k(stem);
@@ -107,6 +114,16 @@ void loadProject(Document& doc) {
     const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
     if (path.empty()) return;
 
+    const std::uint64_t available = files::availableMemoryBytes();
+    const std::uint64_t usable = available > kMemoryHeadroom ? available - kMemoryHeadroom : 0;
+    const std::uint64_t framesThatFit = usable / bytesPerFrame();
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > std::max(kMinimumSizeAllowed, framesThatFit * kBytesPerGroupAllowed)) {
+        showLoadError(path, "Die Datei ist zu groß für den verfügbaren Arbeitsspeicher.");
+        return;
+    }
+
     GroupKeyFile file;
     if (std::optional<files::Error> error = file.open(path)) {
         // The open dialog lets through a name that names nothing; there is nothing to load then.
@@ -119,20 +136,35 @@ void loadProject(Document& doc) {
         showLoadError(path, "Die Datei enthält keine Bilder; sie ist keine Kelvaro-Projektdatei.");
         return;
     }
-    const std::uint64_t available = files::availableMemoryBytes();
-    const std::uint64_t usable = available > kMemoryHeadroom ? available - kMemoryHeadroom : 0;
-    if (file.groupCount() > usable / bytesPerFrame()) {
+    if (file.groupCount() > framesThatFit) {
         showLoadError(path, "Die Datei enthält " + std::to_string(file.groupCount()) +
                                 " Bilder; dafür reicht der Arbeitsspeicher nicht.");
         return;
     }
-    // Read every pose before touching the project, so nothing is lost if memory runs out.
+    // Read every pose and render every image before touching the project, so that running
+    // out of memory or cancelling a long load leaves the project as it was.
     FrameList loaded;
+    const bool showProgress = file.groupCount() >= kLoadProgressFrom;
+    bool complete = true;
     try {
         loaded.reserve(file.groupCount());
         readProjectFrames(file, loaded);
+        if (showProgress) {
+            platform::beginProgress("Projekt laden", "Bilder werden erstellt …",
+                                    static_cast<std::int64_t>(file.groupCount()));
+        }
+        for (int position = 0; position < loaded.size() && complete; ++position) {
+            loaded.select(position);
+            makeFrameImages(doc.images, loaded, loaded.current());
+            complete = !showProgress || platform::progressStep(position + 1);
+        }
     } catch (const std::bad_alloc&) {
+        complete = false;
         showLoadError(path, "Nicht genug Arbeitsspeicher.");
+    }
+    if (showProgress) platform::endProgress();
+    if (!complete) {
+        loaded.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
         return;
     }
 
@@ -141,12 +173,7 @@ void loadProject(Document& doc) {
     stripClear(doc.strip.get());
     doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
     doc.frames = std::move(loaded);
-    for (int position = 0; position < doc.frames.size(); ++position) {
-        doc.frames.select(position);
-        Frame& frame = doc.frames.current();
-        makeFrameImages(doc, frame);
-        stripAddItem(doc.strip.get(), frame.thumbnail);
-    }
+    doc.frames.forEach([&](Frame& frame) { stripAddItem(doc.strip.get(), frame.thumbnail); });
     doc.frames.select(stripSelectedIndex(doc.strip.get()));
     guard.unlock();
     doc.projectSaved = true;

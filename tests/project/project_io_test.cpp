@@ -594,3 +594,48 @@ TEST_F(ProjectFiles, SaveIntoAReadOnlyFolderKeepsThePreviousFile) {
 
 }  // namespace
 }  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+std::string groupsText(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "[Image" + std::to_string(i) + "]\r\nWinkel0 = " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+TEST_F(ProjectFiles, LongLoadShowsProgressAndCancellingKeepsTheProject) {
+    addFrames(2);
+    const std::string path = dir.path("long.kvr");
+    writeFile(path, groupsText(120));
+
+    scripted::desktop().cancelProgressAt = 50;
+    const ProjectSnapshot before = snapshot();
+    load(path);
+    expectUnchanged(before, "cancelled");
+    EXPECT_EQ(scripted::desktop().progressBegun, 1);
+    EXPECT_EQ(scripted::desktop().progressEnded, 1);
+    EXPECT_TRUE(scripted::desktop().errors.empty());
+
+    scripted::desktop().cancelProgressAt = -1;
+    load(path);
+    ASSERT_EQ(doc().frames.size(), 120);
+    EXPECT_EQ(doc().frames.at(119).bones[0].angle, 119);
+    EXPECT_EQ(strip().selectedIndex, 119);
+    EXPECT_EQ(scripted::desktop().progressBegun, 2);
+    expectStripFollowsFrames();
+}
+
+TEST_F(ProjectFiles, FileFarLargerThanAnyProjectIsRefusedBeforeReading) {
+    const std::string path = dir.path("vast.kvr");
+    writeFile(path, "[Image0]\r\n");
+    fs::resize_file(path, std::uintmax_t{1} << 40);  // sparse: no disk is used
+    const ProjectSnapshot before = snapshot();
+    load(path);
+    expectUnchanged(before, "vast");
+    ASSERT_EQ(scripted::desktop().errors.size(), 1u);
+    EXPECT_TRUE(contains(scripted::desktop().errors[0].text, "zu gro\xC3\x9F"));
+}
+
+}  // namespace
+}  // namespace kelvaro
