@@ -44,9 +44,13 @@ void editorRedraw(benchmark::State& state, bool cached) {
 }
 
 // What every idle pass costs: onion layers composed once, then reused.
-void editorRedrawWithOnionCache(benchmark::State& state) { editorRedraw(state, true); }
+void editorRedrawWithOnionCache(benchmark::State& state) {
+    editorRedraw(state, true);
+}
 // The first pass after a change: ten layers blended.
-void editorRedrawComposingOnion(benchmark::State& state) { editorRedraw(state, false); }
+void editorRedrawComposingOnion(benchmark::State& state) {
+    editorRedraw(state, false);
+}
 BENCHMARK(editorRedrawWithOnionCache)->Arg(1)->Arg(11);
 BENCHMARK(editorRedrawComposingOnion)->Arg(11);
 

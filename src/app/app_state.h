@@ -17,8 +17,8 @@ struct AppState {
     Document doc;
     int dragBone = -1;  // the bone being dragged, -1 for none
     bool quitRequested = false;
-    Playback playback;        // playing, lastAdvanceTime
-    int lastShownAngle = 0;   // last value written into the angle field
+    Playback playback;       // playing, lastAdvanceTime
+    int lastShownAngle = 0;  // last value written into the angle field
     std::array<std::span<const std::uint8_t>, resources::kToolbarIconCount> toolbarIcons{};
 
     Image editorCanvas;  // drawn on every pass

@@ -24,7 +24,8 @@ constexpr Rect kEditorCanvasRect{0, kCanvasTop, kCanvasSize, kCanvasSize};
 constexpr Rect kStripRect{405, kCanvasTop, 110, kCanvasSize};
 
 bool createMainWindow(AppState& state) {
-    if (!platform::openMainWindow(mainWindowSpec())) return false;
+    if (!platform::openMainWindow(mainWindowSpec()))
+        return false;
     const auto menus = menuSpecs();
     platform::createMenuBar(menus);
     const auto shortcuts = shortcutSpecs();
@@ -39,7 +40,8 @@ bool createMainWindow(AppState& state) {
 }
 
 void drawEditor(AppState& state, int onionCount) {
-    if (state.editorCanvas.empty()) state.editorCanvas = Image(kCanvasSize, kCanvasSize);
+    if (state.editorCanvas.empty())
+        state.editorCanvas = Image(kCanvasSize, kCanvasSize);
     drawFrame(state.editorCanvas, state.doc.frames, state.doc.images,
               stripSelectedIndex(state.doc.strip.get()), Handles::Show, onionCount, &state.onion);
     // Drawing is cheap next to repainting the screen: show only what changed.
@@ -51,11 +53,15 @@ void drawEditor(AppState& state, int onionCount) {
 
 // Unsaved work is kept unless the user said No or a save completed.
 bool mayDiscardProject(AppState& state) {
-    if (state.doc.projectSaved) return true;
+    if (state.doc.projectSaved)
+        return true;
     switch (platform::askYesNoCancel(kAppCaption, "Möchten Sie das erstellte Projekt speichern?")) {
-        case Answer::Yes: return saveProject(state.doc) == SaveOutcome::Saved;
-        case Answer::No: return true;
-        case Answer::Cancel: return false;
+        case Answer::Yes:
+            return saveProject(state.doc) == SaveOutcome::Saved;
+        case Answer::No:
+            return true;
+        case Answer::Cancel:
+            return false;
     }
     return false;
 }
@@ -63,7 +69,8 @@ bool mayDiscardProject(AppState& state) {
 void showDraggedAngle(AppState& state) {
     const Bone& bone = state.doc.frames.current().bones[state.dragBone];
     const std::int32_t shown = saturateToInt32(std::int64_t{bone.angle} - 90);
-    if (shown == state.lastShownAngle) return;
+    if (shown == state.lastShownAngle)
+        return;
     state.lastShownAngle = shown;
     platform::setStatusFieldText(kAngleField, "Winkel: " + std::to_string(shown) + "°");
 }
@@ -71,30 +78,53 @@ void showDraggedAngle(AppState& state) {
 void createSeriesCommand(AppState& state) {
     const std::string answer = platform::inputBox("Bilderserie erstellen", "Anzahl Bilder", "5");
     const std::int32_t count = readLenientInt(answer);
-    if (count != 0) createInBetweenSeries(state.doc, count);
+    if (count != 0)
+        createInBetweenSeries(state.doc, count);
 }
 
 }  // namespace
 
 void newProjectCommand(AppState& state) {
-    if (!mayDiscardProject(state)) return;
+    if (!mayDiscardProject(state))
+        return;
     newProject(state.doc);
     state.dragBone = -1;
 }
 
 void dispatchCommand(AppState& state, int command) {
     switch (command) {
-        case kCmdNew: newProjectCommand(state); break;
-        case kCmdLoadProject: loadProject(state.doc); break;
-        case kCmdSaveProject: saveProject(state.doc); break;
-        case kCmdNewFrame: newFrame(state.doc); break;
-        case kCmdRemoveFrame: removeFrame(state.doc); break;
-        case kCmdCreateSeries: createSeriesCommand(state); break;
-        case kCmdPreview: openPreview(state.doc, state.playback); break;
-        case kCmdExportImages: exportImages(state.doc); break;
-        case kCmdQuit: state.quitRequested = true; break;
-        case kCmdInfo: platform::showInfo("Info", infoText()); break;
-        default: break;
+        case kCmdNew:
+            newProjectCommand(state);
+            break;
+        case kCmdLoadProject:
+            loadProject(state.doc);
+            break;
+        case kCmdSaveProject:
+            saveProject(state.doc);
+            break;
+        case kCmdNewFrame:
+            newFrame(state.doc);
+            break;
+        case kCmdRemoveFrame:
+            removeFrame(state.doc);
+            break;
+        case kCmdCreateSeries:
+            createSeriesCommand(state);
+            break;
+        case kCmdPreview:
+            openPreview(state.doc, state.playback);
+            break;
+        case kCmdExportImages:
+            exportImages(state.doc);
+            break;
+        case kCmdQuit:
+            state.quitRequested = true;
+            break;
+        case kCmdInfo:
+            platform::showInfo("Info", infoText());
+            break;
+        default:
+            break;
     }
 }
 
@@ -102,9 +132,11 @@ void dispatchGadgetEvent(AppState& state, const Event& event) {
     switch (event.gadget) {
         case kEditorCanvas:
             if (event.kind == GadgetEventKind::LeftButtonDown) {
-                if (!state.doc.frames.hasCurrent()) break;
+                if (!state.doc.frames.hasCurrent())
+                    break;
                 const int picked = pickBone(state.doc.frames.current().bones);
-                if (picked >= 0) state.dragBone = picked;
+                if (picked >= 0)
+                    state.dragBone = picked;
             } else if (event.kind == GadgetEventKind::LeftButtonUp) {
                 state.dragBone = -1;
                 platform::setStatusFieldText(kAngleField, "");
@@ -122,9 +154,14 @@ void dispatchGadgetEvent(AppState& state, const Event& event) {
                 stripScrollByWheel(state.doc.strip.get(), event.wheelNotches);
             }
             break;
-        case kPreviewSlider: previewSliderMoved(state.doc, state.playback); break;
-        case kPlayButton: previewPlayClicked(state.doc, state.playback); break;
-        default: break;
+        case kPreviewSlider:
+            previewSliderMoved(state.doc, state.playback);
+            break;
+        case kPlayButton:
+            previewPlayClicked(state.doc, state.playback);
+            break;
+        default:
+            break;
     }
 }
 
@@ -132,7 +169,8 @@ bool startApplication(AppState& state) {
     for (int i = 0; i < resources::kToolbarIconCount; ++i) {
         state.toolbarIcons[static_cast<std::size_t>(i)] = resources::toolbarIcon(i);
     }
-    if (!createMainWindow(state)) return false;
+    if (!createMainWindow(state))
+        return false;
     Document& doc = state.doc;
     Frame& frame = doc.frames.insert();
     applyDefaultPose(frame.bones);
@@ -156,9 +194,14 @@ bool runPass(AppState& state, int waitMs) {
                 platform::closeWindow(event.window);
             }
             break;
-        case EventType::Command: dispatchCommand(state, event.command); break;
-        case EventType::Gadget: dispatchGadgetEvent(state, event); break;
-        case EventType::None: break;
+        case EventType::Command:
+            dispatchCommand(state, event.command);
+            break;
+        case EventType::Gadget:
+            dispatchGadgetEvent(state, event);
+            break;
+        case EventType::None:
+            break;
     }
     stripFollowScrollBar(state.doc.strip.get());
 
@@ -170,10 +213,12 @@ bool runPass(AppState& state, int waitMs) {
     if (platform::isWindowOpen(kPreviewWindow)) {
         previewTick(state.doc, state.playback);
     } else {
-        drawEditor(state, saturateToInt32(std::int64_t{readLenientInt(platform::gadgetText(kOnionCombo))} + 1));
+        drawEditor(state, saturateToInt32(
+                              std::int64_t{readLenientInt(platform::gadgetText(kOnionCombo))} + 1));
     }
 
-    if (state.quitRequested && !mayDiscardProject(state)) state.quitRequested = false;
+    if (state.quitRequested && !mayDiscardProject(state))
+        state.quitRequested = false;
     return !state.quitRequested;
 }
 
@@ -186,7 +231,8 @@ void shutdownApplication(AppState& state) {
 }
 
 int runApplication() {
-    if (!platform::initialise()) return 0;
+    if (!platform::initialise())
+        return 0;
     AppState state;
     if (startApplication(state)) {
         while (runPass(state, kPassWaitMs)) {

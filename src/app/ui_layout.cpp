@@ -10,12 +10,16 @@ namespace {
 MenuItemSpec item(int command, const char* text) {
     return {MenuItemSpec::Kind::Item, command, text};
 }
-MenuItemSpec separator() { return {MenuItemSpec::Kind::Separator, -1, {}}; }
+MenuItemSpec separator() {
+    return {MenuItemSpec::Kind::Separator, -1, {}};
+}
 
 ToolbarButtonSpec button(int command, int icon, const char* tooltip) {
     return {false, command, icon, tooltip};
 }
-ToolbarButtonSpec toolbarSeparator() { return {true, -1, -1, {}}; }
+ToolbarButtonSpec toolbarSeparator() {
+    return {true, -1, -1, {}};
+}
 
 }  // namespace
 
@@ -74,7 +78,8 @@ StatusBarSpec statusBarSpec() {
     spec.onionLabel = "Anzahl alte Frames:";
     spec.comboRect = {115, 2, 50, 20};
     spec.comboMaxLength = 3;
-    for (int i = 0; i <= 10; ++i) spec.comboEntries.push_back(std::to_string(i));
+    for (int i = 0; i <= 10; ++i)
+        spec.comboEntries.push_back(std::to_string(i));
     spec.comboSelected = 5;
     return spec;
 }

@@ -5,10 +5,10 @@
 
 // Invariants of our own code, checked in every build: a broken invariant is a bug worth a crash
 // report, never something to limp on from.
-#define KELVARO_ASSERT(cond)                                                               \
-    do {                                                                                   \
-        if (!(cond)) {                                                                     \
+#define KELVARO_ASSERT(cond)                                                                  \
+    do {                                                                                      \
+        if (!(cond)) {                                                                        \
             std::fprintf(stderr, "%s:%d: assertion failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                  \
-        }                                                                                  \
+            std::abort();                                                                     \
+        }                                                                                     \
     } while (false)

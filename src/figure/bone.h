@@ -11,7 +11,7 @@ struct Bone {
     float offsetY = 0;
     std::int32_t anchorX = 0;
     std::int32_t anchorY = 0;
-    std::int32_t angle = 0;  // whole degrees, 0 up, clockwise; never wrapped
+    std::int32_t angle = 0;      // whole degrees, 0 up, clockwise; never wrapped
     std::int32_t maxLength = 0;  // 0: the length never follows the pointer
     std::int32_t length = 0;
 

@@ -4,8 +4,8 @@
 #include <numbers>
 #include <span>
 
-#include "base/layout.h"
 #include "base/assert.h"
+#include "base/layout.h"
 #include "base/numbers.h"
 #include "platform/platform.h"
 
@@ -43,18 +43,29 @@ std::span<const ChainLink> jointChain(int bone) {
     static constexpr ChainLink k8[] = {{4, 8}, {6, 8}, {5, 4}, {7, 6}, {9, 8}};
     static constexpr ChainLink k9[] = {{8, 9}, {0, 9}, {2, 9}, {1, 0}, {3, 2}, {10, 9}};
     switch (bone) {
-        case 0: return k0;
-        case 2: return k2;
-        case 4: return k4;
-        case 6: return k6;
-        case 8: return k8;
-        case 9: return k9;
-        default: return {};
+        case 0:
+            return k0;
+        case 2:
+            return k2;
+        case 4:
+            return k4;
+        case 6:
+            return k6;
+        case 8:
+            return k8;
+        case 9:
+            return k9;
+        default:
+            return {};
     }
 }
 
-double sinDegrees(std::int64_t degrees) { return std::sin(static_cast<double>(degreesToRadians(degrees))); }
-double cosDegrees(std::int64_t degrees) { return std::cos(static_cast<double>(degreesToRadians(degrees))); }
+double sinDegrees(std::int64_t degrees) {
+    return std::sin(static_cast<double>(degreesToRadians(degrees)));
+}
+double cosDegrees(std::int64_t degrees) {
+    return std::cos(static_cast<double>(degreesToRadians(degrees)));
+}
 
 void finishPoseUpdate(Figure& figure, int bone) {
     // The torso is one segment held from both ends; keep the two halves pointing apart.
@@ -89,10 +100,8 @@ void applyDefaultPose(Figure& figure) {
         } else {
             // The parent's offsets are not computed yet, so its tip comes from its angle.
             const Bone& parent = figure[d.anchorFrom];
-            bone.anchorX =
-                roundToInt32(parent.anchorX + parent.length * sinDegrees(parent.angle));
-            bone.anchorY =
-                roundToInt32(parent.anchorY - parent.length * cosDegrees(parent.angle));
+            bone.anchorX = roundToInt32(parent.anchorX + parent.length * sinDegrees(parent.angle));
+            bone.anchorY = roundToInt32(parent.anchorY - parent.length * cosDegrees(parent.angle));
         }
     }
 }
@@ -115,11 +124,13 @@ std::int32_t angleFromPoints(int targetX, int targetY, int anchorX, int anchorY,
     const float dx = static_cast<float>(std::int64_t{targetX} - anchorX);
     const float dy = static_cast<float>(std::int64_t{targetY} - anchorY);
     const float r = std::sqrt(dx * dx + dy * dy);
-    if (!(r > 0.0f) || !std::isfinite(r)) return fallbackAngle;
+    if (!(r > 0.0f) || !std::isfinite(r))
+        return fallbackAngle;
     const float q = dx / r;
     const float radians = static_cast<float>(std::acos(static_cast<double>(q)));
     float d = static_cast<float>(static_cast<double>(radians) * (180.0 / std::numbers::pi));
-    if (targetY < anchorY) d = 360.0f - d;
+    if (targetY < anchorY)
+        d = 360.0f - d;
     return roundToInt32(static_cast<double>(d) + 90.0);
 }
 
@@ -134,7 +145,8 @@ int pickBoneAt(const Figure& figure, Point canvasPoint) {
         const double right = roundToInt32(tx + kPickReach);
         const double top = roundToInt32(ty - kPickReach);
         const double bottom = roundToInt32(ty + kPickReach);
-        if (left < mx && mx < right && top < my && my < bottom) return i;
+        if (left < mx && mx < right && top < my && my < bottom)
+            return i;
     }
     return -1;
 }

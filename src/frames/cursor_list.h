@@ -57,13 +57,15 @@ public:
 
     // Removes the current element; the one before becomes current, or none after the first.
     void erase() {
-        if (!hasCurrent()) return;
+        if (!hasCurrent())
+            return;
         elements_.erase(elements_.begin() + cursor_);
         cursor_ -= 1;
     }
 
     void previous() {
-        if (cursor_ > 0) cursor_ -= 1;
+        if (cursor_ > 0)
+            cursor_ -= 1;
     }
 
     // False when the cursor was already on the last element (it stays there).
@@ -88,11 +90,13 @@ public:
 
     template <typename F>
     void forEach(F&& visit) {
-        for (auto& element : elements_) visit(*element);
+        for (auto& element : elements_)
+            visit(*element);
     }
     template <typename F>
     void forEach(F&& visit) const {
-        for (const auto& element : elements_) visit(*element);
+        for (const auto& element : elements_)
+            visit(*element);
     }
 
 private:

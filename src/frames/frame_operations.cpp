@@ -17,8 +17,10 @@ std::unique_lock<std::recursive_mutex> lockStrip(Document& doc) {
 }  // namespace
 
 void freeFrameImages(ImageTable& images, Frame& frame) {
-    if (images.isLive(frame.thumbnail)) images.free(frame.thumbnail);
-    if (images.isLive(frame.picture)) images.free(frame.picture);
+    if (images.isLive(frame.thumbnail))
+        images.free(frame.thumbnail);
+    if (images.isLive(frame.picture))
+        images.free(frame.picture);
     frame.thumbnail = kNoImage;
     frame.picture = kNoImage;
 }
@@ -36,7 +38,9 @@ void makeFrameImages(ImageTable& images, FrameList& frames, Frame& frame) {
     frame.picture = renderPicture(images, frames);
 }
 
-void makeFrameImages(Document& doc, Frame& frame) { makeFrameImages(doc.images, doc.frames, frame); }
+void makeFrameImages(Document& doc, Frame& frame) {
+    makeFrameImages(doc.images, doc.frames, frame);
+}
 
 void newProject(Document& doc) {
     auto guard = lockStrip(doc);
@@ -53,7 +57,8 @@ void newProject(Document& doc) {
 
 void refreshFrameImages(Document& doc) {
     auto guard = lockStrip(doc);
-    if (!doc.strip || !doc.frames.hasCurrent() || doc.strip->items.empty()) return;
+    if (!doc.strip || !doc.frames.hasCurrent() || doc.strip->items.empty())
+        return;
     Frame& frame = doc.frames.current();
     freeFrameImages(doc.images, frame);
     makeFrameImages(doc, frame);
@@ -66,9 +71,11 @@ void newFrame(Document& doc) {
     refreshFrameImages(doc);
     const bool hadFrames = !doc.frames.empty();
     // The copy is taken before inserting so a failed allocation leaves the list as it was.
-    const Figure copied = hadFrames && doc.frames.hasCurrent() ? doc.frames.current().bones : Figure{};
+    const Figure copied =
+        hadFrames && doc.frames.hasCurrent() ? doc.frames.current().bones : Figure{};
     Frame& frame = doc.frames.insert();
-    if (hadFrames) frame.bones = copied;
+    if (hadFrames)
+        frame.bones = copied;
     makeFrameImages(doc, frame);
     stripAddItem(doc.strip.get(), frame.thumbnail);
     doc.projectSaved = false;
@@ -76,7 +83,8 @@ void newFrame(Document& doc) {
 
 void removeFrame(Document& doc) {
     auto guard = lockStrip(doc);
-    if (!doc.strip || doc.strip->items.size() <= 1) return;
+    if (!doc.strip || doc.strip->items.size() <= 1)
+        return;
     const int removed = stripSelectedIndex(doc.strip.get());
     stripRemoveSelected(doc.strip.get(), doc.images);
     doc.frames.select(removed);

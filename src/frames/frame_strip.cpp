@@ -46,7 +46,8 @@ void setContentHeight(FrameStrip& strip) {
 
 std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width, int height) {
     std::unique_ptr<FrameStrip> strip(new (std::nothrow) FrameStrip);
-    if (!strip) return nullptr;
+    if (!strip)
+        return nullptr;
     strip->gadget = gadget;
     strip->x = x;
     strip->y = y;
@@ -61,10 +62,13 @@ std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width
     return strip;
 }
 
-int stripSelectedIndex(const FrameStrip* strip) { return strip ? strip->selectedIndex : 0; }
+int stripSelectedIndex(const FrameStrip* strip) {
+    return strip ? strip->selectedIndex : 0;
+}
 
 void stripAddItem(FrameStrip* strip, ImageHandle thumbnail) {
-    if (!strip) return;
+    if (!strip)
+        return;
     std::lock_guard guard(strip->lock);
     strip->items.insert().thumbnail = thumbnail;
     strip->selectedIndex = strip->items.index();
@@ -73,21 +77,26 @@ void stripAddItem(FrameStrip* strip, ImageHandle thumbnail) {
 }
 
 void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail) {
-    if (!strip) return;
+    if (!strip)
+        return;
     std::lock_guard guard(strip->lock);
-    if (position < 0 || position >= strip->items.size()) return;
+    if (position < 0 || position >= strip->items.size())
+        return;
     strip->items.select(position);
     strip->items.current().thumbnail = thumbnail;
 }
 
 void stripRemoveSelected(FrameStrip* strip, ImageTable& images) {
-    if (!strip) return;
+    if (!strip)
+        return;
     std::lock_guard guard(strip->lock);
     const int removed = strip->selectedIndex;
     strip->items.select(removed);
-    if (!strip->items.hasCurrent()) return;
+    if (!strip->items.hasCurrent())
+        return;
     const ImageHandle thumbnail = strip->items.current().thumbnail;
-    if (images.isLive(thumbnail)) images.free(thumbnail);
+    if (images.isLive(thumbnail))
+        images.free(thumbnail);
     strip->items.erase();
     const int selected = removed > 0 ? removed - 1 : 0;
     strip->items.select(selected);
@@ -97,29 +106,36 @@ void stripRemoveSelected(FrameStrip* strip, ImageTable& images) {
 }
 
 void stripClear(FrameStrip* strip) {
-    if (!strip) return;
+    if (!strip)
+        return;
     std::lock_guard guard(strip->lock);
     strip->items.clear();
 }
 
 void stripClick(FrameStrip* strip, FrameList& frames, int clickY) {
-    if (!strip) return;
+    if (!strip)
+        return;
     std::lock_guard guard(strip->lock);
     const std::int64_t row = (std::int64_t{clickY} + strip->scrollPosition) / kStripRowPitch;
-    if (row < strip->items.size()) strip->selectedIndex = static_cast<int>(row);
+    if (row < strip->items.size())
+        strip->selectedIndex = static_cast<int>(row);
     frames.select(strip->selectedIndex);
 }
 
 void stripScrollByWheel(FrameStrip* strip, int notches) {
-    if (!strip) return;
+    if (!strip)
+        return;
     std::lock_guard guard(strip->lock);
-    setScroll(*strip, std::int64_t{strip->scrollPosition} - std::int64_t{notches} * kStripWheelStep);
+    setScroll(*strip,
+              std::int64_t{strip->scrollPosition} - std::int64_t{notches} * kStripWheelStep);
 }
 
 void stripFollowScrollBar(FrameStrip* strip) {
-    if (!strip) return;
+    if (!strip)
+        return;
     const int position = platform::scrollBarPosition(strip->scrollBar);
-    if (position == strip->scrollPosition) return;
+    if (position == strip->scrollPosition)
+        return;
     std::lock_guard guard(strip->lock);
     strip->scrollPosition = std::clamp(position, 0, maximumPosition(*strip));
 }
@@ -172,15 +188,18 @@ void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {
 }
 
 void startStripRefreshThread(FrameStrip* strip, const ImageTable& images) {
-    if (!strip || strip->thread.joinable()) return;
+    if (!strip || strip->thread.joinable())
+        return;
     strip->stop.store(false);
     strip->thread = std::thread([strip, &images] { stripRefreshThread(*strip, images); });
 }
 
 void stopStripRefreshThread(FrameStrip* strip) {
-    if (!strip) return;
+    if (!strip)
+        return;
     strip->stop.store(true);
-    if (strip->thread.joinable()) strip->thread.join();
+    if (strip->thread.joinable())
+        strip->thread.join();
 }
 
 }  // namespace kelvaro

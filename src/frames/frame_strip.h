@@ -29,7 +29,7 @@ struct FrameStrip {
     int gadget = 0;
     int x = 0;
     int y = 0;
-    int width = 0;   // including the scroll bar
+    int width = 0;  // including the scroll bar
     int height = 0;
     int selectedIndex = 0;
     int scrollBar = 0;  // the platform's handle
@@ -62,8 +62,7 @@ void stripScrollByWheel(FrameStrip* strip, int notches);
 void stripFollowScrollBar(FrameStrip* strip);
 
 // One repaint into `canvas` (resized as needed), shown on the strip's gadget when it changed.
-void stripRepaint(FrameStrip& strip, const ImageTable& images, Image& canvas,
-                  Image& lastShown);
+void stripRepaint(FrameStrip& strip, const ImageTable& images, Image& canvas, Image& lastShown);
 
 void stripRefreshThread(FrameStrip& strip, const ImageTable& images);
 void startStripRefreshThread(FrameStrip* strip, const ImageTable& images);

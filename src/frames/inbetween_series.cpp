@@ -18,15 +18,18 @@ constexpr std::int32_t kProgressFrom = 100;  // shorter series finish before a b
 constexpr std::uint64_t kMemoryHeadroom = 256ull << 20;
 
 std::int64_t wrappedAngleDifference(std::int64_t difference) {
-    if (difference > 180) return difference - 360;
-    if (difference < -180) return difference + 360;
+    if (difference > 180)
+        return difference - 360;
+    if (difference < -180)
+        return difference + 360;
     return difference;
 }
 
 // The step covered by frame k of n, held in float32 as the stored poses have always been.
-std::int32_t stepped(std::int32_t start, std::int64_t difference, std::int32_t count, std::int32_t k) {
-    const float covered =
-        static_cast<float>((static_cast<double>(difference) / count) * (static_cast<double>(k) + 1));
+std::int32_t stepped(std::int32_t start, std::int64_t difference, std::int32_t count,
+                     std::int32_t k) {
+    const float covered = static_cast<float>((static_cast<double>(difference) / count) *
+                                             (static_cast<double>(k) + 1));
     return roundToInt32(static_cast<double>(start) - static_cast<double>(covered));
 }
 
@@ -37,9 +40,11 @@ void interpolate(Figure& bones, const Figure& startPose, const Figure& endPose, 
         const std::int64_t dA =
             wrappedAngleDifference(std::int64_t{start.angle} - endPose[i].angle);
         // Bones that did not turn are left as copied, even when their length changed.
-        if (dA == 0) continue;
+        if (dA == 0)
+            continue;
         const std::int64_t dL = std::int64_t{start.length} - endPose[i].length;
-        setBonePose(bones, i, stepped(start.angle, dA, count, k), stepped(start.length, dL, count, k));
+        setBonePose(bones, i, stepped(start.angle, dA, count, k),
+                    stepped(start.length, dL, count, k));
     }
 }
 
@@ -90,7 +95,8 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
             } else {
                 // The frame made in the previous pass was rendered from this very pose; only
                 // the strip's item cursor has to come to it.
-                stripSetThumbnail(doc.strip.get(), doc.frames.index(), doc.frames.current().thumbnail);
+                stripSetThumbnail(doc.strip.get(), doc.frames.index(),
+                                  doc.frames.current().thumbnail);
             }
             Frame& frame = doc.frames.insert();
             frame.bones = startPose;
@@ -103,7 +109,8 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
                 break;
             }
         }
-        if (showProgress) platform::endProgress();
+        if (showProgress)
+            platform::endProgress();
     }
     doc.projectSaved = false;
     return outcome;

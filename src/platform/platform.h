@@ -19,7 +19,7 @@ namespace kelvaro::platform {
 
 // --- Start, stop, time --------------------------------------------------------------------
 bool initialise();
-void shutdown();  // closes every window and releases what the toolkit holds
+void shutdown();                 // closes every window and releases what the toolkit holds
 std::int64_t monotonicMillis();  // any thread
 
 // The next user-interface event, waiting at most timeoutMs. One event per call; a canvas action

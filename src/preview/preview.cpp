@@ -14,7 +14,8 @@ namespace {
 // the last frame however frames are added or removed meanwhile.
 void keepSliderInRange(const Document& doc, Playback& playback) {
     const int maximum = std::max(0, doc.frames.size() - 1);
-    if (maximum == playback.sliderMaximum) return;
+    if (maximum == playback.sliderMaximum)
+        return;
     platform::setSliderRange(kPreviewSlider, 0, maximum);
     playback.sliderMaximum = maximum;
 }
@@ -22,7 +23,8 @@ void keepSliderInRange(const Document& doc, Playback& playback) {
 void show(const Document& doc, Playback& playback) {
     const ImageHandle picture = doc.frames.current().picture;
     // Pictures never change under a handle, so an unchanged handle means unchanged pixels.
-    if (picture == playback.shownPicture) return;
+    if (picture == playback.shownPicture)
+        return;
     if (const Image* image = doc.images.get(picture)) {
         platform::presentCanvas(kPreviewCanvas, *image);
         playback.shownPicture = picture;
@@ -32,12 +34,14 @@ void show(const Document& doc, Playback& playback) {
 }  // namespace
 
 std::int64_t playbackInterval(std::int32_t framesPerSecond) {
-    if (framesPerSecond == 0) return 0;  // frozen; the tick stops before it needs an interval
+    if (framesPerSecond == 0)
+        return 0;  // frozen; the tick stops before it needs an interval
     return 1000 / std::int64_t{framesPerSecond};
 }
 
 void openPreview(Document& doc, Playback& playback) {
-    if (!platform::openPreviewWindow(previewWindowSpec())) return;
+    if (!platform::openPreviewWindow(previewWindowSpec()))
+        return;
     doc.frames.first();
     playback.playing = false;
     playback.shownPicture = kNoImage;
@@ -48,11 +52,14 @@ void openPreview(Document& doc, Playback& playback) {
 
 void previewTick(Document& doc, Playback& playback) {
     const std::int32_t fps = readLenientInt(platform::gadgetText(kFpsField));
-    if (fps == 0) return;
+    if (fps == 0)
+        return;
     const std::int64_t interval = playbackInterval(fps);
-    if (doc.frames.empty()) return;
+    if (doc.frames.empty())
+        return;
     keepSliderInRange(doc, playback);
-    if (!doc.frames.hasCurrent()) doc.frames.first();
+    if (!doc.frames.hasCurrent())
+        doc.frames.first();
     const std::int64_t now = platform::monotonicMillis();
     if (playback.playing && now > playback.lastAdvanceTime + interval) {
         if (doc.frames.index() == doc.frames.size() - 1) {
@@ -71,7 +78,8 @@ void previewTick(Document& doc, Playback& playback) {
 void previewSliderMoved(Document& doc, Playback& playback) {
     keepSliderInRange(doc, playback);
     const int position = platform::sliderPosition(kPreviewSlider);
-    if (position >= 0 && position < doc.frames.size()) doc.frames.select(position);
+    if (position >= 0 && position < doc.frames.size())
+        doc.frames.select(position);
 }
 
 void previewPlayClicked(Document& doc, Playback& playback) {

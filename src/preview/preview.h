@@ -11,7 +11,7 @@ struct Playback {
     bool playing = false;
     // Far enough in the past that the first step is due at once.
     std::int64_t lastAdvanceTime = std::numeric_limits<std::int64_t>::min() / 4;
-    int sliderMaximum = -1;           // the range last given to the slider
+    int sliderMaximum = -1;               // the range last given to the slider
     ImageHandle shownPicture = kNoImage;  // what the preview canvas shows now
 };
 

@@ -32,7 +32,9 @@ std::string key(std::string_view stem, int bone) {
     return k;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 void showLoadError(const std::string& path, const std::string& reason) {
     platform::showError("Projekt laden",
@@ -44,8 +46,10 @@ void showLoadError(const std::string& path, const std::string& reason) {
 std::string withProjectExtension(std::string path) {
     const std::size_t tail = path.size() < kExtension.size() ? path.size() : kExtension.size();
     std::string ending = path.substr(path.size() - tail);
-    for (char& c : ending) c = lowerAscii(c);
-    if (ending != kExtension) path += kExtension;
+    for (char& c : ending)
+        c = lowerAscii(c);
+    if (ending != kExtension)
+        path += kExtension;
     return path;
 }
 
@@ -75,7 +79,8 @@ GroupKeyFile projectDocument(FrameList& frames, int selected) {
 
 SaveOutcome saveProject(Document& doc) {
     const std::string chosen = platform::saveFileDialog("Projekt speichern", kProjectFilter);
-    if (chosen.empty()) return SaveOutcome::Cancelled;
+    if (chosen.empty())
+        return SaveOutcome::Cancelled;
     const std::string path = withProjectExtension(chosen);
     std::optional<files::Error> error;
     try {
@@ -112,7 +117,8 @@ void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
 
 void loadProject(Document& doc) {
     const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
-    if (path.empty()) return;
+    if (path.empty())
+        return;
 
     const std::uint64_t available = files::availableMemoryBytes();
     const std::uint64_t usable = available > kMemoryHeadroom ? available - kMemoryHeadroom : 0;
@@ -162,14 +168,15 @@ void loadProject(Document& doc) {
         complete = false;
         showLoadError(path, "Nicht genug Arbeitsspeicher.");
     }
-    if (showProgress) platform::endProgress();
+    if (showProgress)
+        platform::endProgress();
     if (!complete) {
         loaded.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
         return;
     }
 
-    std::unique_lock guard = doc.strip ? std::unique_lock(doc.strip->lock)
-                                       : std::unique_lock<std::recursive_mutex>();
+    std::unique_lock guard =
+        doc.strip ? std::unique_lock(doc.strip->lock) : std::unique_lock<std::recursive_mutex>();
     stripClear(doc.strip.get());
     doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
     doc.frames = std::move(loaded);

@@ -30,19 +30,22 @@ void composeOnion(Image& target, const FrameList& frames, const ImageTable& imag
     std::vector<std::pair<ImageHandle, int>> layers;
     // Only frames strictly between selected - n and selected are shown, in list order, so the
     // nearest earlier frame ends on top.
-    const std::int64_t firstShown = std::max<std::int64_t>(0, std::int64_t{selected} - onionCount + 1);
+    const std::int64_t firstShown =
+        std::max<std::int64_t>(0, std::int64_t{selected} - onionCount + 1);
     for (std::int64_t j = firstShown; j < selected && j < frames.size(); ++j) {
         const Frame& frame = frames.at(static_cast<int>(j));
-        if (!images.isLive(frame.picture)) continue;
+        if (!images.isLive(frame.picture))
+            continue;
         layers.emplace_back(frame.picture, onionAlpha(onionCount, static_cast<int>(selected - j)));
     }
-    if (cache != nullptr && cache->layers == layers &&
-        cache->composed.width() == target.width() && cache->composed.height() == target.height()) {
+    if (cache != nullptr && cache->layers == layers && cache->composed.width() == target.width() &&
+        cache->composed.height() == target.height()) {
         target = cache->composed;
         return;
     }
     for (const auto& [handle, alpha] : layers) {
-        if (const Image* picture = images.get(handle)) blitAlpha(target, *picture, 0, 0, alpha);
+        if (const Image* picture = images.get(handle))
+            blitAlpha(target, *picture, 0, 0, alpha);
     }
     if (cache != nullptr) {
         cache->layers = std::move(layers);
@@ -81,8 +84,8 @@ int onionAlpha(int onionCount, int distance) {
     return static_cast<int>((n - distance) * ((200 / n) / 10) + 80);
 }
 
-void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int width,
-              Colour colour, std::int32_t angle) {
+void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int width, Colour colour,
+              std::int32_t angle) {
     const double half = width / 2.0;
     const std::int64_t left = std::int64_t{angle} - 90;
     const std::int64_t right = std::int64_t{angle} + 90;
@@ -101,16 +104,19 @@ void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int w
 
 void drawFrame(Image& target, FrameList& frames, const ImageTable& images, int selected,
                Handles handles, int onionCount, OnionCache* cache) {
-    if (target.empty()) return;
+    if (target.empty())
+        return;
     fillBox(target, 0, 0, kClearWidth, kClearHeight, kWhite);
     if (frames.size() >= 2 && onionCount > 0) {
         composeOnion(target, frames, images, selected, onionCount, cache);
         frames.select(selected);
     }
-    if (!frames.hasCurrent()) return;
+    if (!frames.hasCurrent())
+        return;
     const Figure& figure = frames.current().bones;
     drawFigure(target, figure);
-    if (handles == Handles::Show) drawHandles(target, figure);
+    if (handles == Handles::Show)
+        drawHandles(target, figure);
 }
 
 ImageHandle renderPicture(ImageTable& images, FrameList& frames) {

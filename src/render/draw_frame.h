@@ -15,7 +15,9 @@ constexpr Colour kHandleColour = 0x10FF10;
 constexpr int kLimbWidth = 6;
 
 // Bones differ in their red byte only, so each limb's fill stops at its own outline alone.
-constexpr Colour boneColour(int bone) { return 0x303030 + static_cast<Colour>(bone); }
+constexpr Colour boneColour(int bone) {
+    return 0x303030 + static_cast<Colour>(bone);
+}
 
 enum class Handles { Hide, Show };
 

@@ -28,7 +28,8 @@ void writeImage(const ImageTable& images, ImageHandle handle, const std::string&
         }
     }
     if (error) {
-        if (report.failed.empty()) report.firstReason = error->reason;
+        if (report.failed.empty())
+            report.firstReason = error->reason;
         report.failed.push_back(path);
     } else {
         report.written += 1;
@@ -43,7 +44,8 @@ std::string exportFileName(const std::string& base, int position, char side) {
 
 ImageHandle mirrorImage(ImageTable& images, ImageHandle source) {
     const Image* image = images.get(source);
-    if (image == nullptr) return kNoImage;
+    if (image == nullptr)
+        return kNoImage;
     try {
         return images.adopt(mirrorLeftRight(*image));
     } catch (const std::bad_alloc&) {
@@ -55,7 +57,8 @@ ExportReport exportImagesTo(Document& doc, const std::string& base) {
     ExportReport report;
     const int count = doc.frames.size();
     const bool showProgress = count >= kProgressFrom;
-    if (showProgress) platform::beginProgress("Bilder exportieren", "Bilder werden exportiert …", count);
+    if (showProgress)
+        platform::beginProgress("Bilder exportieren", "Bilder werden exportiert …", count);
     doc.frames.reset();
     int position = 0;
     while (doc.frames.next()) {
@@ -63,30 +66,35 @@ ExportReport exportImagesTo(Document& doc, const std::string& base) {
         writeImage(doc.images, drawn, exportFileName(base, position, 'l'), report);
         const ImageHandle mirrored = mirrorImage(doc.images, drawn);
         writeImage(doc.images, mirrored, exportFileName(base, position, 'r'), report);
-        if (doc.images.isLive(drawn)) doc.images.free(drawn);
-        if (doc.images.isLive(mirrored)) doc.images.free(mirrored);
+        if (doc.images.isLive(drawn))
+            doc.images.free(drawn);
+        if (doc.images.isLive(mirrored))
+            doc.images.free(mirrored);
         ++position;
         if (showProgress && !platform::progressStep(position)) {
             report.cancelled = true;
             break;
         }
     }
-    if (showProgress) platform::endProgress();
+    if (showProgress)
+        platform::endProgress();
     return report;
 }
 
 void exportImages(Document& doc) {
-    if (doc.frames.empty()) return;
+    if (doc.frames.empty())
+        return;
     const std::string base = platform::saveFileDialog("Bilder exportieren", FileFilter{});
-    if (base.empty()) return;
+    if (base.empty())
+        return;
     const ExportReport report = exportImagesTo(doc, base);
     if (!report.failed.empty()) {
         const std::size_t failures = report.failed.size();
-        platform::showError(
-            "Bilder exportieren",
-            (failures == 1 ? std::string("1 Datei konnte") : std::to_string(failures) + " Dateien konnten") +
-                " nicht geschrieben werden, zuerst „" + report.failed.front() + "“:\n" +
-                report.firstReason);
+        platform::showError("Bilder exportieren",
+                            (failures == 1 ? std::string("1 Datei konnte")
+                                           : std::to_string(failures) + " Dateien konnten") +
+                                " nicht geschrieben werden, zuerst „" + report.failed.front() +
+                                "“:\n" + report.firstReason);
     }
 }
 

@@ -109,7 +109,8 @@ TEST_F(AppTest, RightClickAddsAFrameButNotTheSecondPressOfADoubleClick) {
 }
 
 TEST_F(AppTest, StripClickAndWheelSelectAndScroll) {
-    for (int i = 0; i < 7; ++i) scripted::pushCommand(kCmdNewFrame);
+    for (int i = 0; i < 7; ++i)
+        scripted::pushCommand(kCmdNewFrame);
     ASSERT_TRUE(runQueued());
     EXPECT_EQ(strip().scrollPosition, 90);
     scripted::pushGadget(kStripCanvas, GadgetEventKind::Wheel, 0, 1);
@@ -140,7 +141,8 @@ TEST_F(AppTest, NewFrameCopiesTheCurrentPoseAfterIt) {
     EXPECT_EQ(strip().selectedIndex, 2);
     EXPECT_EQ(doc().frames.at(2).bones, doc().frames.at(1).bones);
     EXPECT_NE(doc().frames.at(3).bones, doc().frames.at(1).bones);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(strip().items.at(i).thumbnail, doc().frames.at(i).thumbnail) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(strip().items.at(i).thumbnail, doc().frames.at(i).thumbnail) << i;
 }
 
 TEST_F(AppTest, RemoveFrameCases) {
@@ -157,10 +159,12 @@ TEST_F(AppTest, RemoveFrameCases) {
     for (const Case& c : cases) {
         scripted::pushCommand(kCmdNew);
         scripted::desktop().questionAnswers.push_back(Answer::No);
-        for (int i = 1; i < c.frames; ++i) scripted::pushCommand(kCmdNewFrame);
+        for (int i = 1; i < c.frames; ++i)
+            scripted::pushCommand(kCmdNewFrame);
         ASSERT_TRUE(runQueued());
         // Tag each frame so its identity can be followed.
-        for (int i = 0; i < c.frames; ++i) doc().frames.at(i).bones[0].anchorX = 1000 + i;
+        for (int i = 0; i < c.frames; ++i)
+            doc().frames.at(i).bones[0].anchorX = 1000 + i;
         scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick, c.selected * 60 + 20);
         scripted::pushCommand(kCmdRemoveFrame);
         const std::size_t liveBefore = doc().images.liveCount();
@@ -171,7 +175,8 @@ TEST_F(AppTest, RemoveFrameCases) {
         EXPECT_EQ(doc().frames.index(), c.expectedSelected) << c.name;
         EXPECT_EQ(doc().images.liveCount(), liveBefore - 2) << c.name;
         for (int i = 0, tag = 1000; i < doc().frames.size(); ++i, ++tag) {
-            if (tag == 1000 + c.selected) ++tag;
+            if (tag == 1000 + c.selected)
+                ++tag;
             EXPECT_EQ(doc().frames.at(i).bones[0].anchorX, tag) << c.name;
             EXPECT_EQ(strip().items.at(i).thumbnail, doc().frames.at(i).thumbnail) << c.name;
         }
@@ -198,7 +203,8 @@ TEST_F(AppTest, QuitFromTheCloseBoxAsksAboutUnsavedWork) {
     EXPECT_TRUE(runQueued());
     ASSERT_EQ(scripted::desktop().questions.size(), 1u);
     EXPECT_EQ(scripted::desktop().questions[0].caption, "Kelvaro");
-    EXPECT_EQ(scripted::desktop().questions[0].text, "Möchten Sie das erstellte Projekt speichern?");
+    EXPECT_EQ(scripted::desktop().questions[0].text,
+              "Möchten Sie das erstellte Projekt speichern?");
     EXPECT_FALSE(state.quitRequested);
     EXPECT_EQ(doc().frames.size(), 2);
     // The strip goes on following changes after the withdrawn quit.
@@ -244,7 +250,8 @@ TEST_F(AppTest, QuitAnsweredYesWhoseSaveFailsKeepsTheProgramRunning) {
     scripted::desktop().saveAnswers.push_back(dir.path("missing-folder/walk"));
     EXPECT_TRUE(runQueued());
     ASSERT_EQ(scripted::desktop().errors.size(), 1u);
-    EXPECT_NE(scripted::desktop().errors[0].text.find("missing-folder/walk.kvr"), std::string::npos);
+    EXPECT_NE(scripted::desktop().errors[0].text.find("missing-folder/walk.kvr"),
+              std::string::npos);
     EXPECT_FALSE(doc().projectSaved);
 }
 
@@ -266,7 +273,8 @@ TEST_F(AppTest, NewProjectWithEachAnswer) {
         ASSERT_TRUE(runQueued());
         const int framesBefore = doc().frames.size();
         scripted::desktop().questionAnswers.push_back(c.answer);
-        if (c.saveSucceeds) scripted::desktop().saveAnswers.push_back(dir.path("p"));
+        if (c.saveSucceeds)
+            scripted::desktop().saveAnswers.push_back(dir.path("p"));
         scripted::pushCommand(kCmdNew);
         ASSERT_TRUE(runQueued());
         if (c.replaced) {
@@ -285,11 +293,13 @@ TEST_F(AppTest, NewProjectWithEachAnswer) {
 }
 
 TEST_F(AppTest, OnionComboValueIsTheNumberOfEarlierFramesShown) {
-    for (int i = 0; i < 3; ++i) scripted::pushCommand(kCmdNewFrame);
+    for (int i = 0; i < 3; ++i)
+        scripted::pushCommand(kCmdNewFrame);
     ASSERT_TRUE(runQueued());
     // Move the current frame's figure away so earlier frames show through where it stood.
     Figure& bones = doc().frames.current().bones;
-    for (Bone& b : bones) b.anchorX += 150;
+    for (Bone& b : bones)
+        b.anchorX += 150;
     struct Case {
         const char* text;
         bool faded;

@@ -26,7 +26,8 @@ TEST(RoundToInt32, HalvesGoToTheEvenNeighbourAndEverythingSaturates) {
         {"below int32", -3e9, INT32_MIN},
         {"int32 max exactly", 2147483647.0, INT32_MAX},
     };
-    for (const Case& c : cases) EXPECT_EQ(roundToInt32(c.value), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(roundToInt32(c.value), c.expected) << c.name;
     EXPECT_FALSE(std::signbit(static_cast<double>(roundToInt32(-0.4))));
 }
 
@@ -45,13 +46,12 @@ TEST(ReadLenientInt, ReadsTheFormsUsersType) {
         const char* text;
         std::int64_t expected;
     } cases[] = {
-        {"", 0},          {"5", 5},          {"  \t12", 12},   {"12abc", 12},
-        {"abc", 0},       {"-7", -7},        {"+7", 7},        {"$1F", 31},
-        {"$ff", 255},     {"%101", 5},       {"-$10", -16},    {"%2", 0},
-        {" 10 ", 10},     {"1 0", 1},        {"- 5", 0},       {"0", 0},
-        {"00042", 42},
+        {"", 0},      {"5", 5},    {"  \t12", 12}, {"12abc", 12}, {"abc", 0},    {"-7", -7},
+        {"+7", 7},    {"$1F", 31}, {"$ff", 255},   {"%101", 5},   {"-$10", -16}, {"%2", 0},
+        {" 10 ", 10}, {"1 0", 1},  {"- 5", 0},     {"0", 0},      {"00042", 42},
     };
-    for (const Case& c : cases) EXPECT_EQ(readLenientInt64(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(readLenientInt64(c.text), c.expected) << c.text;
 }
 
 TEST(ReadLenientInt, KeepsTheLow32BitsOfA64BitValue) {
@@ -59,7 +59,8 @@ TEST(ReadLenientInt, KeepsTheLow32BitsOfA64BitValue) {
     EXPECT_EQ(readLenientInt("2147483648"), INT32_MIN);  // 2^31 wraps
     EXPECT_EQ(readLenientInt("$FFFFFFFF"), -1);
     // Far longer than 64 bits: wraps silently, never undefined.
-    EXPECT_EQ(readLenientInt64("99999999999999999999999999"), readLenientInt64("99999999999999999999999999"));
+    EXPECT_EQ(readLenientInt64("99999999999999999999999999"),
+              readLenientInt64("99999999999999999999999999"));
 }
 
 TEST(ReadStrictInt, DecimalOnlyAndSaturating) {
@@ -67,16 +68,22 @@ TEST(ReadStrictInt, DecimalOnlyAndSaturating) {
         const char* text;
         std::int32_t expected;
     } cases[] = {
-        {"12.7", 12},         {"-3px", -3},          {"+7", 7},
-        {"", 0},              {"0x1F", 0},           {"$1F", 0},
-        {" \t42", 42},        {"99999999999", INT32_MAX},
+        {"12.7", 12},
+        {"-3px", -3},
+        {"+7", 7},
+        {"", 0},
+        {"0x1F", 0},
+        {"$1F", 0},
+        {" \t42", 42},
+        {"99999999999", INT32_MAX},
         {"-99999999999", INT32_MIN},
         {"2147483647", INT32_MAX},
         {"-2147483648", INT32_MIN},
         {"2147483648", INT32_MAX},
         {"123456789012345678901234567890", INT32_MAX},
     };
-    for (const Case& c : cases) EXPECT_EQ(readStrictInt(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(readStrictInt(c.text), c.expected) << c.text;
 }
 
 }  // namespace

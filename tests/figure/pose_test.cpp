@@ -23,7 +23,7 @@ TEST(DefaultPose, TipsAndStoredOffsetsMatchTheStandingFigure) {
     const Point tips[kBoneCount] = {{188, 159}, {182, 224}, {212, 159}, {218, 224},
                                     {207, 295}, {209, 365}, {193, 295}, {191, 365},
                                     {200, 220}, {200, 90},  {200, 25}};
-    const Point offsets[kBoneCount] = {{-12, 69}, {-6, 65}, {12, 69}, {6, 65},   {7, 75},  {2, 70},
+    const Point offsets[kBoneCount] = {{-12, 69}, {-6, 65}, {12, 69}, {6, 65},   {7, 75}, {2, 70},
                                        {-7, 75},  {-2, 70}, {0, 130}, {0, -130}, {0, -65}};
     for (int i = 0; i < kBoneCount; ++i) {
         EXPECT_EQ(roundedTip(figure[i]), tips[i]) << "bone " << i;
@@ -67,8 +67,11 @@ TEST(AngleFromPoints, FollowsTheClockwiseFromUpConvention) {
         int dx, dy;
         int expected;
     } cases[] = {
-        {"right", 10, 0, 90},         {"below", 0, 10, 180},       {"left", -10, 0, 270},
-        {"above", 0, -10, 360},       {"right and below", 10, 10, 135},
+        {"right", 10, 0, 90},
+        {"below", 0, 10, 180},
+        {"left", -10, 0, 270},
+        {"above", 0, -10, 360},
+        {"right and below", 10, 10, 135},
         {"right and above", 10, -10, 405},
         {"3 right 4 below", 3, 4, 143},
         {"left and above", -10, -10, 315},
@@ -94,7 +97,8 @@ TEST(PickBone, BoxIsStrictAndLowerIndexWins) {
     figure[3].anchorX = 100;
     figure[3].anchorY = 100;
     for (int i = 0; i < kBoneCount; ++i) {
-        if (i != 3) figure[i].anchorX = -1000;
+        if (i != 3)
+            figure[i].anchorX = -1000;
     }
     EXPECT_EQ(pickBoneAt(figure, {119, 100}), 3);
     EXPECT_EQ(pickBoneAt(figure, {120, 100}), -1);
@@ -114,7 +118,8 @@ TEST(PickBone, OnTheDefaultPose) {
         {"left knee: thigh tip 13.5 px away", {193, 295}, 4},
         {"nothing", {200, 200}, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(pickBoneAt(figure, c.at), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(pickBoneAt(figure, c.at), c.expected) << c.name;
 }
 
 TEST(PickBone, ReadsThePointerOverTheMainWindow) {
@@ -133,8 +138,11 @@ TEST(SetBonePose, StretchableBonesFollowThePointerDistance) {
         int distance;
         int expected;
     } cases[] = {
-        {"beyond max", 70, 100, 70}, {"within", 70, 40, 40}, {"at ten", 70, 10, 10},
-        {"closer than ten", 70, 3, 10}, {"max below ten, near", 5, 3, 10},
+        {"beyond max", 70, 100, 70},
+        {"within", 70, 40, 40},
+        {"at ten", 70, 10, 10},
+        {"closer than ten", 70, 3, 10},
+        {"max below ten, near", 5, 3, 10},
         {"max below ten, far", 5, 30, 5},
     };
     for (const Case& c : cases) {
@@ -225,7 +233,8 @@ TEST(SetBonePose, ExtremeValuesFromFilesDoNotOverflow) {
     EXPECT_EQ(figure[9].angle, std::numeric_limits<std::int32_t>::max());
     setBonePose(figure, 9, std::numeric_limits<std::int32_t>::min(), 7);
     EXPECT_EQ(figure[8].angle, std::numeric_limits<std::int32_t>::min());
-    setBonePoseToward(figure, 0, {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()});
+    setBonePoseToward(figure, 0,
+                      {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()});
     EXPECT_EQ(figure[0].length, -5);  // any distance is beyond a negative maximum
 }
 

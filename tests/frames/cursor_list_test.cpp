@@ -19,7 +19,8 @@ std::vector<int> values(const CursorList<Item>& list) {
 
 CursorList<Item> listOf(std::initializer_list<int> items) {
     CursorList<Item> list;
-    for (int v : items) list.insert().value = v;
+    for (int v : items)
+        list.insert().value = v;
     return list;
 }
 
@@ -88,7 +89,8 @@ TEST(CursorList, IterationEndsOnTheLastElement) {
     list.select(1);
     list.reset();
     std::vector<int> seen;
-    while (list.next()) seen.push_back(list.current().value);
+    while (list.next())
+        seen.push_back(list.current().value);
     // The walk ends when next reports the end: the last element was visited once.
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(list.index(), 2);

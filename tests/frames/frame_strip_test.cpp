@@ -123,7 +123,7 @@ TEST_F(FrameStripTest, RepaintLabelsItemsAndHighlightsTheSelection) {
     ASSERT_EQ(canvas.width(), 90);
     ASSERT_EQ(canvas.height(), 400);
     EXPECT_EQ(canvas.pixel(2, 2), rgb(204, 204, 204));
-    EXPECT_EQ(canvas.pixel(30, 10), rgb(1, 2, 3));   // thumbnail of item 0
+    EXPECT_EQ(canvas.pixel(30, 10), rgb(1, 2, 3));  // thumbnail of item 0
     EXPECT_EQ(canvas.pixel(79, 59), rgb(1, 2, 3));
     EXPECT_EQ(canvas.pixel(6, 66), strip->highlight);  // selection box of item 1
     EXPECT_EQ(canvas.pixel(84, 124), strip->highlight);
@@ -153,7 +153,8 @@ TEST_F(FrameStripTest, RefreshThreadFollowsChangesAndStops) {
         stripScrollByWheel(strip.get(), round % 2 ? 1 : -1);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (scripted::presentCount(kStripCanvas) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (scripted::presentCount(kStripCanvas) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_GT(scripted::presentCount(kStripCanvas), 0);

@@ -600,7 +600,8 @@ namespace {
 
 std::string groupsText(int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += "[Image" + std::to_string(i) + "]\r\nWinkel0 = " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < count; ++i)
+        text += "[Image" + std::to_string(i) + "]\r\nWinkel0 = " + std::to_string(i) + "\r\n";
     return text;
 }
 

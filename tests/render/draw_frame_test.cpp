@@ -42,7 +42,8 @@ TEST(OnionAlpha, NearestEarlierFrameFirst) {
     };
     for (const Case& c : cases) {
         for (std::size_t d = 0; d < c.alphas.size(); ++d) {
-            EXPECT_EQ(onionAlpha(c.n, static_cast<int>(d) + 1), c.alphas[d]) << "n=" << c.n << " d=" << d + 1;
+            EXPECT_EQ(onionAlpha(c.n, static_cast<int>(d) + 1), c.alphas[d])
+                << "n=" << c.n << " d=" << d + 1;
         }
     }
     EXPECT_EQ(onionAlpha(20, 1), 99);
@@ -79,7 +80,8 @@ TEST(DrawFrame, BlendsOnlyTheFramesInsideTheWindowWithTheirAlphas) {
     // Frame 0's mark is blended first (92), then frame 1's white covers it at 95.
     const int afterFrame0 = (255 * (255 - 92) + 0x30 * 92) / 255;
     EXPECT_EQ(OnionFixture::markRed(target, 0), (afterFrame0 * (255 - 95) + 255 * 95) / 255);
-    for (int i = 2; i < 5; ++i) EXPECT_EQ(OnionFixture::markRed(target, i), 255) << i;
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(OnionFixture::markRed(target, i), 255) << i;
     EXPECT_EQ(fx.frames.index(), 2);
 }
 
@@ -87,7 +89,7 @@ TEST(DrawFrame, OnionBlendOfABoneColourOverWhiteRoundsDown) {
     OnionFixture fx(2);
     Image target = blank();
     drawFrame(target, fx.frames, fx.images, 1, Handles::Hide, 4);  // alpha 95
-    EXPECT_EQ(target.pixel(2, 2), 0xB1B1B1u);  // (255*160 + 48*95) / 255 = 177
+    EXPECT_EQ(target.pixel(2, 2), 0xB1B1B1u);                      // (255*160 + 48*95) / 255 = 177
 }
 
 TEST(DrawFrame, NoOnionSkinForCountsBelowTwoOrASingleFrame) {
@@ -168,7 +170,8 @@ TEST(DrawFrame, LimbsAreFilledBandsInTheirOwnColour) {
     Image target(400, 400);
     drawFrame(target, frames, images, 0, Handles::Hide, 0);
     // The torso runs from (200, 90) to (200, 220) and is 6 pixels wide; bone 8 is drawn over 9.
-    for (int x = 198; x <= 202; ++x) EXPECT_EQ(target.pixel(x, 150), boneColour(8)) << x;
+    for (int x = 198; x <= 202; ++x)
+        EXPECT_EQ(target.pixel(x, 150), boneColour(8)) << x;
     EXPECT_EQ(target.pixel(230, 150), kWhite);
     // Bone 0 ends on top where it overlaps others, its tip disc radius 3 at (188, 159).
     EXPECT_EQ(target.pixel(188, 159), boneColour(0));
@@ -186,7 +189,8 @@ TEST(RenderPicture, NeverDrawsHandlesOrOnionSkin) {
     const Image& picture = *images.get(renderPicture(images, frames));
     int handlePixels = 0;
     for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 400; ++x) handlePixels += picture.pixel(x, y) == kHandleColour;
+        for (int x = 0; x < 400; ++x)
+            handlePixels += picture.pixel(x, y) == kHandleColour;
     EXPECT_EQ(handlePixels, 0);
     // Outside the figure everything is pure white: no faded earlier frame.
     EXPECT_EQ(picture.pixel(10, 10), kWhite);

@@ -24,10 +24,12 @@ protected:
     // program has ended.
     bool runQueued(int extra = 1) {
         while (!scripted::desktop().events.empty()) {
-            if (!runPass(state, 0)) return false;
+            if (!runPass(state, 0))
+                return false;
         }
         for (int i = 0; i < extra; ++i) {
-            if (!runPass(state, 0)) return false;
+            if (!runPass(state, 0))
+                return false;
         }
         return true;
     }

@@ -14,7 +14,8 @@ Desktop* current = nullptr;
 
 template <typename T>
 T takeFront(std::deque<T>& queue, T fallback) {
-    if (queue.empty()) return fallback;
+    if (queue.empty())
+        return fallback;
     T value = std::move(queue.front());
     queue.pop_front();
     return value;
@@ -23,7 +24,8 @@ T takeFront(std::deque<T>& queue, T fallback) {
 }  // namespace
 
 Desktop& desktop() {
-    if (current == nullptr) reset();
+    if (current == nullptr)
+        reset();
     return *current;
 }
 
@@ -75,7 +77,9 @@ void pushLeftPress(int gadget, int y) {
     pushGadget(gadget, GadgetEventKind::LeftClick, y);
 }
 
-void pointAtCanvas(int x, int y) { desktop().pointer = {x, y + kCanvasTop}; }
+void pointAtCanvas(int x, int y) {
+    desktop().pointer = {x, y + kCanvasTop};
+}
 
 }  // namespace kelvaro::scripted
 
@@ -84,27 +88,35 @@ namespace kelvaro::platform {
 using scripted::desktop;
 using scripted::Desktop;
 
-bool initialise() { return true; }
+bool initialise() {
+    return true;
+}
 
 void shutdown() {
     desktop().mainWindowOpen = false;
     desktop().previewOpen = false;
 }
 
-std::int64_t monotonicMillis() { return desktop().clock; }
+std::int64_t monotonicMillis() {
+    return desktop().clock;
+}
 
 Event waitEvent(int) {
     auto& events = desktop().events;
-    if (events.empty()) return Event{};
+    if (events.empty())
+        return Event{};
     Event e = events.front();
     events.pop_front();
     return e;
 }
 
-Point pointerOverMainWindow() { return desktop().pointer; }
+Point pointerOverMainWindow() {
+    return desktop().pointer;
+}
 
 bool openMainWindow(const MainWindowSpec& spec) {
-    if (desktop().failMainWindow) return false;
+    if (desktop().failMainWindow)
+        return false;
     desktop().mainWindow = spec;
     desktop().mainWindowOpen = true;
     return true;
@@ -127,7 +139,8 @@ bool createToolbar(std::span<const ToolbarButtonSpec> buttons,
 
 bool createStatusBar(const StatusBarSpec& spec) {
     desktop().statusBar = spec;
-    desktop().gadgetTexts[kOnionCombo] = spec.comboEntries.at(static_cast<std::size_t>(spec.comboSelected));
+    desktop().gadgetTexts[kOnionCombo] =
+        spec.comboEntries.at(static_cast<std::size_t>(spec.comboSelected));
     return true;
 }
 
@@ -136,7 +149,9 @@ void setStatusFieldText(int field, std::string_view text) {
     desktop().statusWrites += 1;
 }
 
-void createCanvas(int gadget, int, Rect rect, bool) { desktop().canvases[gadget] = rect; }
+void createCanvas(int gadget, int, Rect rect, bool) {
+    desktop().canvases[gadget] = rect;
+}
 
 void presentCanvas(int gadget, const Image& image) {
     Desktop& d = desktop();
@@ -155,28 +170,38 @@ void setScrollBar(int handle, int maximum, int pageLength, int position) {
     desktop().scrollBars[handle] = {maximum, pageLength, position};
 }
 
-int scrollBarPosition(int handle) { return desktop().scrollBars[handle].position; }
+int scrollBarPosition(int handle) {
+    return desktop().scrollBars[handle].position;
+}
 
 std::string gadgetText(int gadget) {
     auto it = desktop().gadgetTexts.find(gadget);
     return it == desktop().gadgetTexts.end() ? std::string() : it->second;
 }
 
-int sliderPosition(int) { return desktop().sliderPosition; }
+int sliderPosition(int) {
+    return desktop().sliderPosition;
+}
 
 void setSliderRange(int, int minimum, int maximum) {
     desktop().sliderMinimum = minimum;
     desktop().sliderMaximum = maximum;
-    desktop().sliderPosition = std::clamp(desktop().sliderPosition, minimum, std::max(minimum, maximum));
+    desktop().sliderPosition =
+        std::clamp(desktop().sliderPosition, minimum, std::max(minimum, maximum));
 }
 
 void setSliderPosition(int, int position) {
     desktop().sliderPosition =
-        std::clamp(position, desktop().sliderMinimum, std::max(desktop().sliderMinimum, desktop().sliderMaximum));
+        std::clamp(position, desktop().sliderMinimum,
+                   std::max(desktop().sliderMinimum, desktop().sliderMaximum));
 }
 
-bool isToggleDown(int) { return desktop().toggleDown; }
-void setToggleDown(int, bool down) { desktop().toggleDown = down; }
+bool isToggleDown(int) {
+    return desktop().toggleDown;
+}
+void setToggleDown(int, bool down) {
+    desktop().toggleDown = down;
+}
 
 bool openPreviewWindow(const PreviewWindowSpec& spec) {
     Desktop& d = desktop();
@@ -196,7 +221,8 @@ void closeWindow(int window) {
         desktop().previewOpen = false;
         desktop().gadgetTexts.erase(kFpsField);
     }
-    if (window == kMainWindow) desktop().mainWindowOpen = false;
+    if (window == kMainWindow)
+        desktop().mainWindowOpen = false;
 }
 
 bool isWindowOpen(int window) {
@@ -205,7 +231,8 @@ bool isWindowOpen(int window) {
 
 Answer askYesNoCancel(std::string_view caption, std::string_view text) {
     desktop().questions.push_back({std::string(caption), std::string(text)});
-    if (desktop().onQuestion) desktop().onQuestion();
+    if (desktop().onQuestion)
+        desktop().onQuestion();
     return scripted::takeFront(desktop().questionAnswers, Answer::Cancel);
 }
 
@@ -243,12 +270,14 @@ bool progressStep(std::int64_t done) {
     return desktop().cancelProgressAt < 0 || done < desktop().cancelProgressAt;
 }
 
-void endProgress() { desktop().progressEnded += 1; }
+void endProgress() {
+    desktop().progressEnded += 1;
+}
 
 void drawText(Image& target, int x, int y, std::string_view text, Colour colour) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        fillBox(target, x + static_cast<int>(i) * scripted::kGlyphWidth, y, scripted::kGlyphWidth - 1,
-                scripted::kGlyphHeight, colour);
+        fillBox(target, x + static_cast<int>(i) * scripted::kGlyphWidth, y,
+                scripted::kGlyphWidth - 1, scripted::kGlyphHeight, colour);
     }
 }
 
@@ -256,6 +285,8 @@ Point measureText(std::string_view text) {
     return {static_cast<int>(text.size()) * scripted::kGlyphWidth, scripted::kGlyphHeight};
 }
 
-Colour hotlightColour() { return rgb(0, 102, 204); }
+Colour hotlightColour() {
+    return rgb(0, 102, 204);
+}
 
 }  // namespace kelvaro::platform
