@@ -15,6 +15,24 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+struct NumberStart {
+    std::size_t index;  // of the first byte after the blanks and the sign
+    bool negative;
+};
+
+// Both readers begin alike: leading blanks and tabs, then one optional sign.
+NumberStart skipBlanksAndSign(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    return {i, negative};
+}
+
 int digitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -45,14 +63,7 @@ float degreesToRadians(std::int64_t degrees) {
 }
 
 std::int64_t readLenientInt64(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    auto [i, negative] = skipBlanksAndSign(text);
     unsigned base = 10;
     if (i < text.size() && text[i] == '$') {
         base = 16;
@@ -79,14 +90,7 @@ std::int32_t readLenientInt(std::string_view text) {
 }
 
 std::int32_t readStrictInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    auto [i, negative] = skipBlanksAndSign(text);
     std::int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         // Past the int32 range the result is fixed; stop growing so nothing overflows.

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "base/layout.h"
 #include "figure/pose.h"
+#include "platform/files.h"
 #include "raster/draw.h"
 #include "render/draw_frame.h"
 
@@ -10,11 +12,22 @@ namespace kelvaro {
 
 namespace {
 
-std::unique_lock<std::recursive_mutex> lockStrip(Document& doc) {
-    return doc.strip ? std::unique_lock(doc.strip->lock) : std::unique_lock<std::recursive_mutex>();
-}
+constexpr std::uint64_t kMemoryHeadroom = 256ull << 20;
 
 }  // namespace
+
+std::uint64_t bytesPerFrame() {
+    constexpr std::uint64_t picture = std::uint64_t{kCanvasSize} * kCanvasSize * 3;
+    constexpr std::uint64_t thumbnail = std::uint64_t{kThumbnailSize} * kThumbnailSize * 3;
+    constexpr std::uint64_t bookkeeping = 512;  // records, handles, allocator overhead
+    return picture + thumbnail + sizeof(Frame) + bookkeeping;
+}
+
+std::uint64_t framesThatFitInMemory() {
+    const std::uint64_t available = files::availableMemoryBytes();
+    const std::uint64_t usable = available > kMemoryHeadroom ? available - kMemoryHeadroom : 0;
+    return usable / bytesPerFrame();
+}
 
 void freeFrameImages(ImageTable& images, Frame& frame) {
     if (images.isLive(frame.thumbnail))
@@ -43,7 +56,7 @@ void makeFrameImages(Document& doc, Frame& frame) {
 }
 
 void newProject(Document& doc) {
-    auto guard = lockStrip(doc);
+    auto guard = lockStrip(doc.strip.get());
     stripClear(doc.strip.get());
     doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
     doc.frames.clear();
@@ -56,7 +69,7 @@ void newProject(Document& doc) {
 }
 
 void refreshFrameImages(Document& doc) {
-    auto guard = lockStrip(doc);
+    auto guard = lockStrip(doc.strip.get());
     if (!doc.strip || !doc.frames.hasCurrent() || doc.strip->items.empty())
         return;
     Frame& frame = doc.frames.current();
@@ -67,7 +80,7 @@ void refreshFrameImages(Document& doc) {
 }
 
 void newFrame(Document& doc) {
-    auto guard = lockStrip(doc);
+    auto guard = lockStrip(doc.strip.get());
     refreshFrameImages(doc);
     const bool hadFrames = !doc.frames.empty();
     // The copy is taken before inserting so a failed allocation leaves the list as it was.
@@ -82,7 +95,7 @@ void newFrame(Document& doc) {
 }
 
 void removeFrame(Document& doc) {
-    auto guard = lockStrip(doc);
+    auto guard = lockStrip(doc.strip.get());
     if (!doc.strip || doc.strip->items.size() <= 1)
         return;
     const int removed = stripSelectedIndex(doc.strip.get());

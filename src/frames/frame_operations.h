@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "frames/document.h"
 
 namespace kelvaro {
@@ -20,6 +22,12 @@ void refreshFrameImages(Document& doc);
 // as everywhere); `frame` is that current frame.
 void makeFrameImages(ImageTable& images, FrameList& frames, Frame& frame);
 void makeFrameImages(Document& doc, Frame& frame);
+
+// What one more frame costs in memory: its record and its two images.
+[[nodiscard]] std::uint64_t bytesPerFrame();
+// How many more frames this machine can hold, leaving room for everything else. Work that
+// would need more is refused up front rather than dying half way.
+[[nodiscard]] std::uint64_t framesThatFitInMemory();
 
 // Frees a frame's images, each if live.
 void freeFrameImages(ImageTable& images, Frame& frame);

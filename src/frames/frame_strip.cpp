@@ -62,6 +62,10 @@ std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width
     return strip;
 }
 
+std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip) {
+    return strip ? std::unique_lock(strip->lock) : std::unique_lock<std::recursive_mutex>();
+}
+
 int stripSelectedIndex(const FrameStrip* strip) {
     return strip ? strip->selectedIndex : 0;
 }

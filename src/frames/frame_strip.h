@@ -50,6 +50,9 @@ struct FrameStrip {
 [[nodiscard]] std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width,
                                                            int height);
 
+// Holds the strip lock for a caller's whole operation; holds nothing when there is no strip.
+[[nodiscard]] std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip);
+
 [[nodiscard]] int stripSelectedIndex(const FrameStrip* strip);
 void stripAddItem(FrameStrip* strip, ImageHandle thumbnail);
 void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail);

@@ -3,11 +3,9 @@
 #include <mutex>
 #include <string>
 
-#include "base/layout.h"
 #include "base/numbers.h"
 #include "figure/pose.h"
 #include "frames/frame_operations.h"
-#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace kelvaro {
@@ -15,7 +13,6 @@ namespace kelvaro {
 namespace {
 
 constexpr std::int32_t kProgressFrom = 100;  // shorter series finish before a box would show
-constexpr std::uint64_t kMemoryHeadroom = 256ull << 20;
 
 std::int64_t wrappedAngleDifference(std::int64_t difference) {
     if (difference > 180)
@@ -48,24 +45,11 @@ void interpolate(Figure& bones, const Figure& startPose, const Figure& endPose, 
     }
 }
 
-bool fitsInMemory(std::int32_t count) {
-    const std::uint64_t available = files::availableMemoryBytes();
-    const std::uint64_t usable = available > kMemoryHeadroom ? available - kMemoryHeadroom : 0;
-    return static_cast<std::uint64_t>(count) <= usable / bytesPerFrame();
-}
-
 }  // namespace
-
-std::uint64_t bytesPerFrame() {
-    constexpr std::uint64_t picture = std::uint64_t{kCanvasSize} * kCanvasSize * 3;
-    constexpr std::uint64_t thumbnail = std::uint64_t{kThumbnailSize} * kThumbnailSize * 3;
-    constexpr std::uint64_t bookkeeping = 512;  // records, handles, allocator overhead
-    return picture + thumbnail + sizeof(Frame) + bookkeeping;
-}
 
 SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
     const bool inserts = doc.frames.size() >= 2 && count >= 1;
-    if (inserts && !fitsInMemory(count)) {
+    if (inserts && static_cast<std::uint64_t>(count) > framesThatFitInMemory()) {
         platform::showError("Bilderserie erstellen",
                             "Eine Serie von " + std::to_string(count) +
                                 " Bildern passt nicht in den verfügbaren Arbeitsspeicher. "
@@ -73,8 +57,7 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
         return SeriesOutcome::TooLarge;
     }
     {
-        std::unique_lock guard = doc.strip ? std::unique_lock(doc.strip->lock)
-                                           : std::unique_lock<std::recursive_mutex>();
+        std::unique_lock guard = lockStrip(doc.strip.get());
         refreshFrameImages(doc);
     }
     SeriesOutcome outcome = SeriesOutcome::Created;
@@ -88,8 +71,7 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
         }
         for (std::int32_t k = 0; k < count; ++k) {
             // Held per frame and released between them, so the strip shows each new item.
-            std::unique_lock guard = doc.strip ? std::unique_lock(doc.strip->lock)
-                                               : std::unique_lock<std::recursive_mutex>();
+            std::unique_lock guard = lockStrip(doc.strip.get());
             if (k == 0) {
                 refreshFrameImages(doc);
             } else {

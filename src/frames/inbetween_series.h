@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frames/document.h"
+#include "frames/frame_operations.h"
 
 namespace kelvaro {
 
@@ -15,8 +16,5 @@ enum class SeriesOutcome {
 // Inserts `count` frames between the frame before the current one and the current one, their
 // angles and lengths moving in equal steps from the earlier pose to the current pose.
 SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count);
-
-// What one more frame costs in memory: its record and its two images.
-[[nodiscard]] std::uint64_t bytesPerFrame();
 
 }  // namespace kelvaro

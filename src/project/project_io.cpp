@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::string_view kExtension = ".kvr";
 const FileFilter kProjectFilter{"Kelvaro Projekt", "*.kvr"};
-constexpr std::uint64_t kMemoryHeadroom = 256ull << 20;
 constexpr std::size_t kLoadProgressFrom = 100;
 // A project group takes about a kilobyte; a file far larger than the frames that memory can
 // hold is refused before it is parsed, so a hostile file cannot exhaust memory in the parser.
@@ -120,9 +119,7 @@ void loadProject(Document& doc) {
     if (path.empty())
         return;
 
-    const std::uint64_t available = files::availableMemoryBytes();
-    const std::uint64_t usable = available > kMemoryHeadroom ? available - kMemoryHeadroom : 0;
-    const std::uint64_t framesThatFit = usable / bytesPerFrame();
+    const std::uint64_t framesThatFit = framesThatFitInMemory();
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
     if (!sizeError && size > std::max(kMinimumSizeAllowed, framesThatFit * kBytesPerGroupAllowed)) {
@@ -175,8 +172,7 @@ void loadProject(Document& doc) {
         return;
     }
 
-    std::unique_lock guard =
-        doc.strip ? std::unique_lock(doc.strip->lock) : std::unique_lock<std::recursive_mutex>();
+    std::unique_lock guard = lockStrip(doc.strip.get());
     stripClear(doc.strip.get());
     doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
     doc.frames = std::move(loaded);

@@ -110,15 +110,6 @@ struct ProjectSnapshot {
 
 class ProjectFiles : public AppTest {
 protected:
-    void SetUp() override {
-        files::testing::clearFaults();
-        AppTest::SetUp();
-    }
-    void TearDown() override {
-        files::testing::clearFaults();
-        AppTest::TearDown();
-    }
-
     void save(const std::string& answer) {
         scripted::desktop().saveAnswers.push_back(answer);
         scripted::pushCommand(kCmdSaveProject);

@@ -150,15 +150,6 @@ TEST(MirrorImage, NoImageWithoutALiveSource) {
 
 class ExportTest : public AppTest {
 protected:
-    void SetUp() override {
-        files::testing::clearFaults();
-        AppTest::SetUp();
-    }
-    void TearDown() override {
-        files::testing::clearFaults();
-        AppTest::TearDown();
-    }
-
     // A new project of `frames` frames, each a copy of the default pose.
     void startProject(int frames) {
         scripted::desktop().questionAnswers.push_back(Answer::No);

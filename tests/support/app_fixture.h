@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "platform/files_testing.h"
 #include "platform/ids.h"
 #include "support/scripted_platform.h"
 
@@ -15,10 +16,14 @@ namespace kelvaro {
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        files::testing::clearFaults();
         scripted::reset();
         ASSERT_TRUE(startApplication(state));
     }
-    void TearDown() override { shutdownApplication(state); }
+    void TearDown() override {
+        shutdownApplication(state);
+        files::testing::clearFaults();
+    }
 
     // Runs passes until the queued events are used up (and `extra` more); false once the
     // program has ended.
