@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 
 #include <QApplication>
 #include <QCursor>
@@ -54,6 +55,13 @@ bool initialise() {
     qt::GuiState& state = qt::gui();
     if (state.app != nullptr) {
         return true;
+    }
+    // Without any display Qt would abort; the program ends quietly instead, as it does when
+    // its window cannot be opened.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("Kelvaro braucht eine grafische Oberfläche: DISPLAY ist nicht gesetzt.\n", stderr);
+        return false;
     }
     // QApplication keeps references to both for its whole life.
     static int argc = 1;
