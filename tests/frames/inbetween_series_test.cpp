@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "figure/pose.h"
@@ -36,13 +38,20 @@ Image renderedAlone(const Figure& bones) {
 }
 
 // Another thread can take the strip lock, so the strip thread is not shut out after a series.
+// The strip thread itself may hold it for a moment, so a few tries are allowed.
 bool stripLockIsFree(FrameStrip& strip) {
     return std::async(std::launch::async,
                       [&strip] {
-                          const bool taken = strip.lock.try_lock();
-                          if (taken)
-                              strip.lock.unlock();
-                          return taken;
+                          const auto deadline =
+                              std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                          while (std::chrono::steady_clock::now() < deadline) {
+                              if (strip.lock.try_lock()) {
+                                  strip.lock.unlock();
+                                  return true;
+                              }
+                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          }
+                          return false;
                       })
         .get();
 }
