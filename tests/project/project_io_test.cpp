@@ -121,17 +121,6 @@ protected:
         scripted::desktop().openAnswers.push_back(answer);
         dispatchCommand(state, kCmdLoadProject);
     }
-    void addFrames(int count) {
-        for (int i = 0; i < count; ++i)
-            scripted::pushCommand(kCmdNewFrame);
-        ASSERT_TRUE(runQueued());
-    }
-    void selectFrame(int position) {
-        scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick,
-                             position * kStripRowPitch + 20 - strip().scrollPosition);
-        ASSERT_TRUE(runQueued());
-        ASSERT_EQ(strip().selectedIndex, position);
-    }
 
     ProjectSnapshot snapshot() {
         ProjectSnapshot s;

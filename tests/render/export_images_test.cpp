@@ -164,12 +164,6 @@ protected:
         scripted::pushCommand(kCmdExportImages);
         ASSERT_TRUE(runQueued());
     }
-    void selectFrame(int position) {
-        scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick,
-                             position * kStripRowPitch + 20 - strip().scrollPosition);
-        ASSERT_TRUE(runQueued());
-        ASSERT_EQ(strip().selectedIndex, position);
-    }
     // The frame as the picture renderer draws it, the cursor put back afterwards.
     Image rendered(int position) {
         const int current = doc().frames.index();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "frames/frame_strip.h"
 #include "platform/files_testing.h"
 #include "platform/ids.h"
 #include "support/scripted_platform.h"
@@ -37,6 +38,18 @@ protected:
                 return false;
         }
         return true;
+    }
+    void addFrames(int count) {
+        for (int i = 0; i < count; ++i)
+            scripted::pushCommand(kCmdNewFrame);
+        ASSERT_TRUE(runQueued());
+    }
+    // Clicks the strip row of the frame at `position`, as the user picks a frame.
+    void selectFrame(int position) {
+        scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick,
+                             position * kStripRowPitch + 20 - strip().scrollPosition);
+        ASSERT_TRUE(runQueued());
+        ASSERT_EQ(strip().selectedIndex, position);
     }
     Document& doc() { return state.doc; }
     FrameStrip& strip() { return *state.doc.strip; }
