@@ -121,7 +121,7 @@ void stripClick(FrameStrip* strip, FrameList& frames, int clickY) {
         return;
     std::lock_guard guard(strip->lock);
     const std::int64_t row = (std::int64_t{clickY} + strip->scrollPosition) / kStripRowPitch;
-    if (row < strip->items.size())
+    if (row >= 0 && row < strip->items.size())
         strip->selectedIndex = static_cast<int>(row);
     frames.select(strip->selectedIndex);
 }

@@ -72,6 +72,7 @@ TEST_F(FrameStripTest, ClickSelectsTheRowUnderThePointer) {
         {"top, row 2", 0, 130, 2},
         {"scrolled, row 3", 90, 130, 3},
         {"below the last item keeps the selection", 90, 395, 3},
+        {"above the canvas keeps the selection", 0, -200, 3},
     };
     for (const Case& c : cases) {
         strip->scrollPosition = c.scroll;
