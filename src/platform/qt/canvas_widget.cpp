@@ -173,6 +173,11 @@ void createCanvas(int gadget, int window, Rect rect, bool takesFocus) {
     QWidget* canvas = qt::makeCanvas(gadget, parent, takesFocus);
     canvas->setGeometry(rect.x, rect.y, rect.width, rect.height);
     canvas->show();
+    // The focusable canvas (the strip) starts with the focus, so that keys typed before the
+    // user clicks anywhere do not edit the onion field by surprise.
+    if (takesFocus) {
+        canvas->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void presentCanvas(int gadget, const Image& image) {
