@@ -34,7 +34,7 @@ void editorRedraw(benchmark::State& state, bool cached) {
     auto owned = animation(static_cast<int>(state.range(0)));
     Document& doc = *owned;
     Image canvas(400, 400);
-    OnionCache cache;
+    DrawCache cache;
     const int selected = doc.frames.size() - 1;
     for (auto _ : state) {
         drawFrame(canvas, doc.frames, doc.images, selected, Handles::Show, 11,
@@ -44,14 +44,14 @@ void editorRedraw(benchmark::State& state, bool cached) {
 }
 
 // What every idle pass costs: onion layers composed once, then reused.
-void editorRedrawWithOnionCache(benchmark::State& state) {
+void editorRedrawWithDrawCache(benchmark::State& state) {
     editorRedraw(state, true);
 }
 // The first pass after a change: ten layers blended.
 void editorRedrawComposingOnion(benchmark::State& state) {
     editorRedraw(state, false);
 }
-BENCHMARK(editorRedrawWithOnionCache)->Arg(1)->Arg(11);
+BENCHMARK(editorRedrawWithDrawCache)->Arg(1)->Arg(11);
 BENCHMARK(editorRedrawComposingOnion)->Arg(11);
 
 void renderFramePicture(benchmark::State& state) {
@@ -67,11 +67,10 @@ BENCHMARK(renderFramePicture);
 void stripRepaintPass(benchmark::State& state) {
     auto owned = animation(static_cast<int>(state.range(0)));
     Document& doc = *owned;
-    Image canvas;
-    Image shown;
+    StripPainting painting;
     for (auto _ : state) {
-        shown = Image();  // force the hand-over every time
-        stripRepaint(*doc.strip, doc.images, canvas, shown);
+        painting.shown.reset();  // force a full pass every time
+        stripRepaint(*doc.strip, doc.images, painting);
     }
 }
 BENCHMARK(stripRepaintPass)->Arg(8)->Arg(1000);

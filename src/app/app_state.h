@@ -21,9 +21,8 @@ struct AppState {
     int lastShownAngle = 0;  // last value written into the angle field
     std::array<std::span<const std::uint8_t>, resources::kToolbarIconCount> toolbarIcons{};
 
-    Image editorCanvas;  // drawn on every pass
-    Image shownCanvas;   // what the screen shows; presented again only when the pixels differ
-    OnionCache onion;
+    Image editorCanvas;     // drawn on every pass
+    DrawCache editorCache;  // lets an idle pass keep the canvas and the screen as they are
 };
 
 }  // namespace kelvaro

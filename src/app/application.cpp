@@ -42,13 +42,12 @@ bool createMainWindow(AppState& state) {
 void drawEditor(AppState& state, int onionCount) {
     if (state.editorCanvas.empty())
         state.editorCanvas = Image(kCanvasSize, kCanvasSize);
-    drawFrame(state.editorCanvas, state.doc.frames, state.doc.images,
-              stripSelectedIndex(state.doc.strip.get()), Handles::Show, onionCount, &state.onion);
-    // Drawing is cheap next to repainting the screen: show only what changed.
-    if (state.editorCanvas != state.shownCanvas) {
+    const bool changed = drawFrame(state.editorCanvas, state.doc.frames, state.doc.images,
+                                   stripSelectedIndex(state.doc.strip.get()), Handles::Show,
+                                   onionCount, &state.editorCache);
+    // Repainting the screen costs far more than drawing: show only what changed.
+    if (changed)
         platform::presentCanvas(kEditorCanvas, state.editorCanvas);
-        state.shownCanvas = state.editorCanvas;
-    }
 }
 
 // Unsaved work is kept unless the user said No or a save completed.

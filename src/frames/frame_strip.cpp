@@ -144,27 +144,38 @@ void stripFollowScrollBar(FrameStrip* strip) {
     strip->scrollPosition = std::clamp(position, 0, maximumPosition(*strip));
 }
 
-void stripRepaint(FrameStrip& strip, const ImageTable& images, Image& canvas, Image& lastShown) {
+void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting) {
     std::lock_guard guard(strip.lock);
-    const int canvasWidth = std::max(0, strip.width - kStripScrollBarWidth);
-    if (canvas.width() != canvasWidth || canvas.height() != strip.height) {
+    StripView view;
+    view.width = std::max(0, strip.width - kStripScrollBarWidth);
+    view.height = strip.height;
+    view.scroll = strip.scrollPosition;
+    view.selected = strip.selectedIndex;
+    // Rows entirely outside the view would be clipped away pixel for pixel; skip them.
+    view.firstRow = std::max(0, (view.scroll - kStripRowPitch) / kStripRowPitch);
+    const int lastRow =
+        std::min(strip.items.size() - 1, (view.scroll + strip.height) / kStripRowPitch + 1);
+    for (int i = view.firstRow; i <= lastRow; ++i) {
+        const ImageHandle thumbnail = strip.items.at(i).thumbnail;
+        view.thumbnails.push_back(images.isLive(thumbnail) ? thumbnail : kNoImage);
+    }
+    if (view == painting.shown)
+        return;
+
+    Image& canvas = painting.canvas;
+    if (canvas.width() != view.width || canvas.height() != view.height) {
         try {
-            canvas = Image(canvasWidth, strip.height);
+            canvas = Image(view.width, view.height);
         } catch (const std::bad_alloc&) {
             return;  // tried again on the next pass
         }
     }
     fillBox(canvas, 0, 0, strip.width, strip.height, kStripBackground);
-    const int scroll = strip.scrollPosition;
     const int labelHeight = platform::measureText("1").y;
-    // Rows entirely outside the view would be clipped away pixel for pixel; skip them.
-    const int firstVisible = std::max(0, (scroll - kStripRowPitch) / kStripRowPitch);
-    const int lastVisible =
-        std::min(strip.items.size() - 1, (scroll + strip.height) / kStripRowPitch + 1);
-    for (int i = firstVisible; i <= lastVisible; ++i) {
-        const int top = i * kStripRowPitch - scroll;
+    for (int i = view.firstRow; i <= lastRow; ++i) {
+        const int top = i * kStripRowPitch - view.scroll;
         Colour text = kLabelColour;
-        if (i == strip.selectedIndex) {
+        if (i == view.selected) {
             fillBox(canvas, kSelectionX, top + 5, kSelectionWidth, kStripRowPitch, strip.highlight);
             text = kSelectedLabelColour;
         }
@@ -172,21 +183,18 @@ void stripRepaint(FrameStrip& strip, const ImageTable& images, Image& canvas, Im
         const int labelWidth = platform::measureText(label).x;
         platform::drawText(canvas, kLabelCentreX - labelWidth / 2,
                            top + kLabelCentreY - labelHeight / 2, label, text);
-        if (const Image* thumbnail = images.get(strip.items.at(i).thumbnail)) {
+        if (const Image* thumbnail =
+                images.get(view.thumbnails[static_cast<std::size_t>(i - view.firstRow)]))
             blit(canvas, *thumbnail, kThumbnailX, top + kThumbnailY);
-        }
     }
-    if (canvas != lastShown) {
-        platform::presentCanvas(strip.gadget, canvas);
-        lastShown = canvas;
-    }
+    platform::presentCanvas(strip.gadget, canvas);
+    painting.shown = std::move(view);
 }
 
 void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {
-    Image canvas;
-    Image lastShown;
+    StripPainting painting;
     while (!strip.stop.load()) {
-        stripRepaint(strip, images, canvas, lastShown);
+        stripRepaint(strip, images, painting);
         std::this_thread::sleep_for(std::chrono::milliseconds(kStripRepaintPauseMs));
     }
 }

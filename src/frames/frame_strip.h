@@ -3,7 +3,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/colour.h"
 #include "frames/cursor_list.h"
@@ -64,8 +66,26 @@ void stripScrollByWheel(FrameStrip* strip, int notches);
 // Takes over a position the user set on the scroll bar itself.
 void stripFollowScrollBar(FrameStrip* strip);
 
-// One repaint into `canvas` (resized as needed), shown on the strip's gadget when it changed.
-void stripRepaint(FrameStrip& strip, const ImageTable& images, Image& canvas, Image& lastShown);
+// Everything a repaint pass shows. Thumbnails never change under a handle once the strip has
+// it, so an equal view means equal pixels.
+struct StripView {
+    int width = 0;
+    int height = 0;
+    int scroll = 0;
+    int selected = 0;
+    int firstRow = 0;
+    std::vector<ImageHandle> thumbnails;  // of the rows in view; kNoImage where none is live
+    friend bool operator==(const StripView&, const StripView&) = default;
+};
+
+// The strip thread's own drawing: its off-screen image and what that image shows.
+struct StripPainting {
+    Image canvas;
+    std::optional<StripView> shown;
+};
+
+// One repaint pass: draws and shows the strip when its view changed since the last pass.
+void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting);
 
 void stripRefreshThread(FrameStrip& strip, const ImageTable& images);
 void startStripRefreshThread(FrameStrip* strip, const ImageTable& images);

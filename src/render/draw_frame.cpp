@@ -25,8 +25,9 @@ Point moved(int x, int y, double distance, std::int64_t degrees) {
     return {roundToInt32(x + distance * std::sin(r)), roundToInt32(y - distance * std::cos(r))};
 }
 
-void composeOnion(Image& target, const FrameList& frames, const ImageTable& images, int selected,
-                  int onionCount, OnionCache* cache) {
+std::vector<std::pair<ImageHandle, int>> onionLayers(const FrameList& frames,
+                                                     const ImageTable& images, int selected,
+                                                     int onionCount) {
     std::vector<std::pair<ImageHandle, int>> layers;
     // Only frames strictly between selected - n and selected are shown, in list order, so the
     // nearest earlier frame ends on top.
@@ -38,18 +39,15 @@ void composeOnion(Image& target, const FrameList& frames, const ImageTable& imag
             continue;
         layers.emplace_back(frame.picture, onionAlpha(onionCount, static_cast<int>(selected - j)));
     }
-    if (cache != nullptr && cache->layers == layers && cache->composed.width() == target.width() &&
-        cache->composed.height() == target.height()) {
-        target = cache->composed;
-        return;
-    }
+    return layers;
+}
+
+void drawBackground(Image& target, const ImageTable& images,
+                    const std::vector<std::pair<ImageHandle, int>>& layers) {
+    fillBox(target, 0, 0, kClearWidth, kClearHeight, kWhite);
     for (const auto& [handle, alpha] : layers) {
         if (const Image* picture = images.get(handle))
             blitAlpha(target, *picture, 0, 0, alpha);
-    }
-    if (cache != nullptr) {
-        cache->layers = std::move(layers);
-        cache->composed = target;
     }
 }
 
@@ -102,21 +100,44 @@ void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int w
     floodFill(target, seed.x, seed.y, colour, colour);
 }
 
-void drawFrame(Image& target, FrameList& frames, const ImageTable& images, int selected,
-               Handles handles, int onionCount, OnionCache* cache) {
+bool drawFrame(Image& target, FrameList& frames, const ImageTable& images, int selected,
+               Handles handles, int onionCount, DrawCache* cache) {
     if (target.empty())
-        return;
-    fillBox(target, 0, 0, kClearWidth, kClearHeight, kWhite);
+        return false;
+    std::vector<std::pair<ImageHandle, int>> layers;
     if (frames.size() >= 2 && onionCount > 0) {
-        composeOnion(target, frames, images, selected, onionCount, cache);
+        layers = onionLayers(frames, images, selected, onionCount);
         frames.select(selected);
     }
-    if (!frames.hasCurrent())
-        return;
-    const Figure& figure = frames.current().bones;
-    drawFigure(target, figure);
-    if (handles == Handles::Show)
-        drawHandles(target, figure);
+    std::optional<Figure> figure;
+    if (frames.hasCurrent())
+        figure = frames.current().bones;
+
+    if (cache == nullptr) {
+        drawBackground(target, images, layers);
+    } else {
+        const bool sameLayers = cache->layers == layers &&
+                                cache->composed.width() == target.width() &&
+                                cache->composed.height() == target.height();
+        if (sameLayers && cache->drawn && cache->figure == figure && cache->handles == handles)
+            return false;
+        if (sameLayers) {
+            target = cache->composed;
+        } else {
+            drawBackground(target, images, layers);
+            cache->layers = std::move(layers);
+            cache->composed = target;
+        }
+        cache->figure = figure;
+        cache->handles = handles;
+        cache->drawn = true;
+    }
+    if (figure) {
+        drawFigure(target, *figure);
+        if (handles == Handles::Show)
+            drawHandles(target, *figure);
+    }
+    return true;
 }
 
 ImageHandle renderPicture(ImageTable& images, FrameList& frames) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,19 +22,24 @@ constexpr Colour boneColour(int bone) {
 
 enum class Handles { Hide, Show };
 
-// The composed onion-skin layer of the previous call. Pictures never change once made (a
-// refresh makes new ones with new handles), so the same handles and alphas give the same
-// pixels, and the editor, redrawn on every pass, need not blend them again.
-struct OnionCache {
-    std::vector<std::pair<ImageHandle, int>> layers;
-    Image composed;
+// What one target showed after the previous call. Pictures never change once made (a refresh
+// makes new ones under new handles), so the same onion layers, figure and handles give the same
+// pixels: the editor, redrawn on every pass, keeps what it has instead of drawing it again, and
+// blends the onion layers again only when they change.
+struct DrawCache {
+    std::vector<std::pair<ImageHandle, int>> layers;  // onion pictures with their alphas
+    Image composed;                                   // white with the layers blended in
+    std::optional<Figure> figure;                     // none when no frame was current
+    Handles handles = Handles::Hide;
+    bool drawn = false;  // the target holds exactly what the fields above describe
 };
 
 // Clears the target to white, blends the pictures of up to onionCount - 1 frames before the
 // selected one beneath, and draws the current frame's figure (with handles when asked). With
-// onion skin the cursor ends on the selected frame.
-void drawFrame(Image& target, FrameList& frames, const ImageTable& images, int selected,
-               Handles handles, int onionCount, OnionCache* cache = nullptr);
+// onion skin the cursor ends on the selected frame. With a cache (one per target, which nothing
+// else draws on), returns false when the target already shows exactly this.
+bool drawFrame(Image& target, FrameList& frames, const ImageTable& images, int selected,
+               Handles handles, int onionCount, DrawCache* cache = nullptr);
 
 // One bone as a filled band of the given width from anchor to tip.
 void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int width, Colour colour,

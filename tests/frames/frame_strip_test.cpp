@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/ids.h"
@@ -118,9 +119,9 @@ TEST_F(FrameStripTest, RepaintLabelsItemsAndHighlightsTheSelection) {
     fillBox(*images.get(frames.at(0).thumbnail), 0, 0, 50, 50, rgb(1, 2, 3));
     stripSetThumbnail(strip.get(), 0, frames.at(0).thumbnail);
     strip->selectedIndex = 1;
-    Image canvas;
-    Image shown;
-    stripRepaint(*strip, images, canvas, shown);
+    StripPainting painting;
+    stripRepaint(*strip, images, painting);
+    const Image& canvas = painting.canvas;
     ASSERT_EQ(canvas.width(), 90);
     ASSERT_EQ(canvas.height(), 400);
     EXPECT_EQ(canvas.pixel(2, 2), rgb(204, 204, 204));
@@ -134,6 +135,37 @@ TEST_F(FrameStripTest, RepaintLabelsItemsAndHighlightsTheSelection) {
     // "10" is two glyphs wide, still centred on x 15.
     EXPECT_EQ(canvas.pixel(4, 9 * 60 + 35), rgb(204, 204, 204));
     EXPECT_EQ(scripted::presentedImage(kStripCanvas), canvas);
+}
+
+TEST_F(FrameStripTest, RepaintShowsTheStripAgainOnlyWhenItsViewChanged) {
+    addItems(10);
+    StripPainting painting;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool presents;
+    } steps[] = {
+        {"first pass", [] {}, true},
+        {"nothing changed", [] {}, false},
+        {"selection moved", [&] { strip->selectedIndex = 2; }, true},
+        {"scrolled", [&] { stripScrollByWheel(strip.get(), 1); }, true},
+        {"new thumbnail", [&] { stripSetThumbnail(strip.get(), 8, images.create(50, 50)); }, true},
+        {"thumbnail of a row out of view",
+         [&] { stripSetThumbnail(strip.get(), 0, images.create(50, 50)); }, false},
+        {"item added", [&] { stripAddItem(strip.get(), kNoImage); }, true},
+        {"still nothing", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const int before = scripted::presentCount(kStripCanvas);
+        stripRepaint(*strip, images, painting);
+        EXPECT_EQ(scripted::presentCount(kStripCanvas) - before, step.presents ? 1 : 0)
+            << step.name;
+    }
+    // What is shown is what a fresh pass draws.
+    StripPainting fresh;
+    stripRepaint(*strip, images, fresh);
+    EXPECT_EQ(painting.canvas, fresh.canvas);
 }
 
 TEST_F(FrameStripTest, RefreshThreadFollowsChangesAndStops) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -116,22 +117,47 @@ TEST(DrawFrame, FramesWithoutPictureAreSkippedAndTheCursorReturns) {
     EXPECT_EQ(fx.frames.index(), 2);
 }
 
-TEST(DrawFrame, CachedOnionLayerGivesTheSamePixels) {
+TEST(DrawFrame, CachedDrawingGivesTheSamePixelsAndSkipsOnlyWhatIsUnchanged) {
     OnionFixture fx(4);
-    OnionCache cache;
+    DrawCache cache;
     Image withCache = blank();
     Image without = blank();
-    for (int pass = 0; pass < 3; ++pass) {
-        drawFrame(withCache, fx.frames, fx.images, 3, Handles::Show, 6, &cache);
-        drawFrame(without, fx.frames, fx.images, 3, Handles::Show, 6);
-        EXPECT_EQ(withCache, without) << pass;
+    // Each step changes one input of the drawing, or none; the cached target must always show
+    // what a full drawing shows, and report a change exactly when there was one.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int selected;
+        Handles handles;
+        int onionCount;
+        bool expectChanged;
+    };
+    const Step steps[] = {
+        {"first drawing", [] {}, 3, Handles::Show, 6, true},
+        {"nothing changed", [] {}, 3, Handles::Show, 6, false},
+        {"still nothing", [] {}, 3, Handles::Show, 6, false},
+        {"handles hidden", [] {}, 3, Handles::Hide, 6, true},
+        {"figure moved", [&] { setBonePose(fx.frames.at(3).bones, 0, 90, 60); }, 3, Handles::Hide,
+         6, true},
+        {"fewer onion layers", [] {}, 3, Handles::Hide, 2, true},
+        {"a picture freed",
+         [&] {
+             fx.images.free(fx.frames.at(2).picture);
+             fx.frames.at(2).picture = kNoImage;
+         },
+         3, Handles::Hide, 2, true},
+        {"another frame selected", [] {}, 1, Handles::Hide, 2, true},
+        {"unchanged again", [] {}, 1, Handles::Hide, 2, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const bool changed = drawFrame(withCache, fx.frames, fx.images, step.selected, step.handles,
+                                       step.onionCount, &cache);
+        drawFrame(without, fx.frames, fx.images, step.selected, step.handles, step.onionCount);
+        EXPECT_EQ(changed, step.expectChanged) << step.name;
+        EXPECT_EQ(withCache, without) << step.name;
+        EXPECT_EQ(fx.frames.index(), step.selected) << step.name;
     }
-    // A changed picture (a new handle) is noticed.
-    fx.images.free(fx.frames.at(2).picture);
-    fx.frames.at(2).picture = kNoImage;
-    drawFrame(withCache, fx.frames, fx.images, 3, Handles::Show, 6, &cache);
-    drawFrame(without, fx.frames, fx.images, 3, Handles::Show, 6);
-    EXPECT_EQ(withCache, without);
 }
 
 TEST(DrawFrame, HeadRingOfTheDefaultPose) {
