@@ -43,7 +43,7 @@ void editorRedraw(benchmark::State& state, bool cached) {
     }
 }
 
-// What every idle pass costs: onion layers composed once, then reused.
+// What every idle pass costs: nothing changed, so nothing is drawn again.
 void editorRedrawWithDrawCache(benchmark::State& state) {
     editorRedraw(state, true);
 }
@@ -52,6 +52,23 @@ void editorRedrawComposingOnion(benchmark::State& state) {
     editorRedraw(state, false);
 }
 BENCHMARK(editorRedrawWithDrawCache)->Arg(1)->Arg(11);
+
+// A pass during a drag: the figure changes, the onion layers stay.
+void editorRedrawWhileDragging(benchmark::State& state) {
+    auto owned = animation(11);
+    Document& doc = *owned;
+    Image canvas(400, 400);
+    DrawCache cache;
+    Figure& bones = doc.frames.at(doc.frames.size() - 1).bones;
+    int angle = 90;
+    for (auto _ : state) {
+        angle = angle == 90 ? 100 : 90;
+        setBonePose(bones, 0, angle, 70);
+        drawFrame(canvas, doc.frames, doc.images, doc.frames.size() - 1, Handles::Show, 11, &cache);
+        benchmark::DoNotOptimize(canvas.data());
+    }
+}
+BENCHMARK(editorRedrawWhileDragging);
 BENCHMARK(editorRedrawComposingOnion)->Arg(11);
 
 void renderFramePicture(benchmark::State& state) {
