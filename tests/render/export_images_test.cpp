@@ -33,15 +33,6 @@ std::string contentsOf(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> folderContents(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The pair of files of frames [0, frames), sorted as a folder listing is.
 std::vector<std::string> exportedNames(const std::string& base, int frames) {
     std::vector<std::string> names;

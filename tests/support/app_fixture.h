@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "frames/frame_strip.h"
@@ -70,5 +71,8 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// The names in a folder, sorted as a listing is.
+std::vector<std::string> folderContents(const std::filesystem::path& folder);
 
 }  // namespace kelvaro
