@@ -28,9 +28,6 @@ struct ReadResult {
 [[nodiscard]] std::optional<Error> replaceFile(const std::string& path,
                                                const std::vector<std::uint8_t>& bytes);
 
-[[nodiscard]] bool fileExists(const std::string& path);
-bool removeFile(const std::string& path);
-
 // Available memory, for refusing work that cannot fit. Includes what the kernel can reclaim.
 [[nodiscard]] std::uint64_t availableMemoryBytes();
 

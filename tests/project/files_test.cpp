@@ -269,16 +269,5 @@ TEST(FileErrorReasons, NameTheCauseInGerman) {
     EXPECT_GT(other.size(), std::string("Fehler: ").size());
 }
 
-TEST_F(Files, FileExistsAndRemoveFile) {
-    const std::string path = pathOf("walk.kvr");
-    EXPECT_FALSE(fileExists(path));
-    EXPECT_FALSE(removeFile(path));
-    writeDirectly(path, "x");
-    EXPECT_TRUE(fileExists(path));
-    EXPECT_FALSE(fileExists(folder_.string()));
-    EXPECT_TRUE(removeFile(path));
-    EXPECT_FALSE(fileExists(path));
-}
-
 }  // namespace
 }  // namespace kelvaro::files

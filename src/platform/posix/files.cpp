@@ -272,15 +272,6 @@ std::optional<Error> replaceFile(const std::string& path, const std::vector<std:
     return std::nullopt;
 }
 
-bool fileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-bool removeFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
-}
-
 std::uint64_t availableMemoryBytes() {
     if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
         char line[256];
