@@ -1,7 +1,10 @@
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -112,6 +115,80 @@ TEST_F(MainWindowTest, InputBoxReturnsWhatWasTyped) {
         buttonWithText(box, QStringLiteral("OK"))->click();
     });
     EXPECT_EQ(inputBox("Bilderserie erstellen", "Anzahl Bilder", "1"), "12abc");
+}
+
+TEST_F(MainWindowTest, FileDialogsSpeakGermanAndShowTheirFilter) {
+    struct Case {
+        const char* title;
+        FileFilter filter;
+        bool save;
+        QString accept;
+        QStringList filters;
+    };
+    const Case cases[] = {
+        {"Projekt laden",
+         {"Kelvaro Projekt", "*.kvr"},
+         false,
+         "Öffnen",
+         {"Kelvaro Projekt (*.kvr)"}},
+        {"Projekt speichern",
+         {"Kelvaro Projekt", "*.kvr"},
+         true,
+         "Speichern",
+         {"Kelvaro Projekt (*.kvr)"}},
+        {"Bilder exportieren", {}, true, "Speichern", {"Alle Dateien (*)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QFileDialog* shown = nullptr;
+        QString accept, reject, fileName, title;
+        QStringList filters;
+        bool asksBeforeReplacing = true;
+        whenModalBoxShows([&](QWidget* box) {
+            shown = qobject_cast<QFileDialog*>(box);
+            if (shown != nullptr) {
+                title = shown->windowTitle();
+                accept = shown->labelText(QFileDialog::Accept);
+                reject = shown->labelText(QFileDialog::Reject);
+                fileName = shown->labelText(QFileDialog::FileName);
+                filters = shown->nameFilters();
+                asksBeforeReplacing = !shown->testOption(QFileDialog::DontConfirmOverwrite);
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const std::string chosen =
+            c.save ? saveFileDialog(c.title, c.filter) : openFileDialog(c.title, c.filter);
+        EXPECT_EQ(chosen, "");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(accept, c.accept);
+        EXPECT_EQ(reject, QStringLiteral("Abbrechen"));
+        EXPECT_EQ(fileName, QStringLiteral("Dateiname:"));
+        EXPECT_EQ(filters, c.filters);
+        EXPECT_FALSE(c.save && asksBeforeReplacing);
+    }
+}
+
+// Without a window manager nobody else gives the keyboard back, and the shortcuts would go dead.
+TEST_F(MainWindowTest, KeyboardReturnsToTheMainWindowWhenABoxCloses) {
+    const std::vector<std::pair<const char*, std::function<void()>>> boxes = {
+        {"Info", [] { showInfo("Info", "Kelvaro 2.3"); }},
+        {"Frage", [] { askYesNoCancel("Kelvaro", "Möchten Sie speichern?"); }},
+        {"Eingabe", [] { inputBox("Bilderserie erstellen", "Anzahl Bilder", "5"); }},
+        {"Datei",
+         [] {
+             openFileDialog("Projekt laden", {"Kelvaro Projekt", "*.kvr"});
+         }},
+    };
+    for (const auto& [name, show] : boxes) {
+        SCOPED_TRACE(name);
+        whenModalBoxShows([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindowWidget()));
+    }
+    beginProgress("Bilder exportieren", "Bilder werden exportiert", 2);
+    endProgress();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindowWidget()));
 }
 
 TEST_F(MainWindowTest, ProgressGoesOnUntilTheUserCancels) {

@@ -120,6 +120,12 @@ TEST_F(PreviewWindowTest, CloseBoxOnlyRequestsAndCloseWindowRemovesItsGadgets) {
     presentCanvas(kPreviewCanvas, Image(400, 400));
 }
 
+TEST_F(PreviewWindowTest, TakesTheKeyboardAndHandsItBackToTheMainWindowWhenClosed) {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(previewWindowWidget()));
+    closeWindow(kPreviewWindow);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindowWidget()));
+}
+
 TEST_F(PreviewWindowTest, OpeningAgainBuildsAFreshWindow) {
     qobject_cast<QLineEdit*>(gadgetWidget(kFpsField))->setText(QStringLiteral("7"));
     setToggleDown(kPlayButton, true);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +24,26 @@ namespace kelvaro::platform {
 
 namespace {
 
+// Hands the keyboard back to the window that had it before a modal box. A window manager
+// usually does this by itself; without one (a bare X server) the focus would stay nowhere and
+// the shortcuts would go dead until the user clicked a window.
+class ActivationKeeper {
+public:
+    ActivationKeeper()
+        : window_(QApplication::activeWindow() != nullptr ? QApplication::activeWindow()
+                                                          : qt::mainWindowWidget()) {}
+    ActivationKeeper(const ActivationKeeper&) = delete;
+    ActivationKeeper& operator=(const ActivationKeeper&) = delete;
+    ~ActivationKeeper() {
+        if (window_ && window_->isVisible()) {
+            window_->activateWindow();
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
 // Texts arrive with CR LF line breaks; Qt's labels want a bare line feed.
 QString boxText(std::string_view text) {
     QString result = qt::fromUtf8(text);
@@ -39,6 +60,7 @@ void showMessage(QMessageBox::Icon icon, std::string_view caption, std::string_v
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    const ActivationKeeper keeper;
     box.exec();
 }
 
@@ -58,13 +80,24 @@ std::string runFileDialog(std::string_view title, const FileFilter& filter, bool
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
     }
     dialog.setDefaultSuffix(QString());
+    // Set here as well, so the dialog speaks German even where Qt's translations are missing.
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Dateiname:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Dateityp:"));
+    dialog.setLabelText(QFileDialog::Accept,
+                        save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
     if (!filter.label.empty()) {
         const QString nameFilter = qt::fromUtf8(filter.label) + QStringLiteral(" (") +
                                    qt::fromUtf8(filter.pattern) + QStringLiteral(")");
         dialog.setNameFilter(nameFilter);
         dialog.selectNameFilter(nameFilter);
+    } else {
+        // No filter: every file is listed, under a German name.
+        dialog.setNameFilter(QStringLiteral("Alle Dateien (*)"));
     }
     dialog.selectFile(QString());
+    const ActivationKeeper keeper;
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
@@ -99,6 +132,7 @@ struct Progress {
     // A child of the main window, so it may already be gone with it.
     QPointer<QProgressDialog> dialog;
     std::int64_t maximum = 0;
+    std::optional<ActivationKeeper> keeper;
 };
 
 Progress& progress() {
@@ -134,6 +168,7 @@ Answer askYesNoCancel(std::string_view caption, std::string_view text) {
     box.setDefaultButton(QMessageBox::Yes);
     // Escape and the close box both answer with the escape button.
     box.setEscapeButton(QMessageBox::Cancel);
+    const ActivationKeeper keeper;
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -183,6 +218,7 @@ std::string inputBox(std::string_view title, std::string_view prompt, std::strin
         const QRect available = screen->availableGeometry();
         dialog.move(available.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
     }
+    const ActivationKeeper keeper;
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
@@ -204,6 +240,7 @@ void beginProgress(std::string_view title, std::string_view text, std::int64_t m
     Progress& state = progress();
     state.maximum = std::max<std::int64_t>(maximum, 0);
     delete state.dialog.data();
+    state.keeper.emplace();
     state.dialog =
         new QProgressDialog(boxText(text), QStringLiteral("Abbrechen"), 0,
                             progressUnits(state.maximum, state.maximum), qt::mainWindowWidget());
@@ -231,6 +268,7 @@ bool progressStep(std::int64_t done) {
 void endProgress() {
     delete progress().dialog.data();
     progress().dialog = nullptr;
+    progress().keeper.reset();
 }
 
 }  // namespace kelvaro::platform

@@ -219,6 +219,8 @@ bool openMainWindow(const MainWindowSpec& spec) {
     }
     state.mainWindow = window;
     window->show();
+    // A window manager gives a new window the keyboard by itself; a bare X server does not.
+    window->activateWindow();
     return true;
 }
 

@@ -98,6 +98,7 @@ bool openPreviewWindow(const PreviewWindowSpec& spec) {
 
     window->move(qt::previewPosition(owner, window->size()));
     window->show();
+    window->activateWindow();
     return true;
 }
 
@@ -114,7 +115,11 @@ void closeWindow(int window) {
     }
     // Deleting the widgets also takes their canvases out of the presenting registry; the
     // QPointers in the gadget tables clear themselves.
+    const bool hadKeyboard = widget != nullptr && widget->isActiveWindow();
     delete widget;
+    if (hadKeyboard && window == kPreviewWindow && state.mainWindow != nullptr) {
+        state.mainWindow->activateWindow();
+    }
 }
 
 bool isWindowOpen(int window) {

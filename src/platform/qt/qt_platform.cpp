@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 
 #include "platform/platform.h"
 #include "platform/qt/qt_internal.h"
@@ -60,7 +63,8 @@ bool initialise() {
     // its window cannot be opened.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("Kelvaro braucht eine grafische Oberfläche: DISPLAY ist nicht gesetzt.\n", stderr);
+        std::fputs("Kelvaro braucht eine grafische Oberfläche: DISPLAY ist nicht gesetzt.\n",
+                   stderr);
         return false;
     }
     // QApplication keeps references to both for its whole life.
@@ -69,6 +73,14 @@ bool initialise() {
     static char* argv[] = {programName, nullptr};
     state.app = new QApplication(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The interface is German whatever the machine's language: Qt's own texts (file dialogs,
+    // context menus) follow when its translations are installed.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    static QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_de"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
     // The logic decides when the program ends, also after the last window has closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
