@@ -44,6 +44,12 @@ private:
     QPointer<QWidget> window_;
 };
 
+// Every modal box runs through here, so that none forgets to hand the keyboard back.
+int runModal(QDialog& dialog) {
+    const ActivationKeeper keeper;
+    return dialog.exec();
+}
+
 // Texts arrive with CR LF line breaks; Qt's labels want a bare line feed.
 QString boxText(std::string_view text) {
     QString result = qt::fromUtf8(text);
@@ -60,8 +66,7 @@ void showMessage(QMessageBox::Icon icon, std::string_view caption, std::string_v
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    const ActivationKeeper keeper;
-    box.exec();
+    runModal(box);
 }
 
 std::string runFileDialog(std::string_view title, const FileFilter& filter, bool save) {
@@ -97,8 +102,7 @@ std::string runFileDialog(std::string_view title, const FileFilter& filter, bool
         dialog.setNameFilter(QStringLiteral("Alle Dateien (*)"));
     }
     dialog.selectFile(QString());
-    const ActivationKeeper keeper;
-    if (dialog.exec() != QDialog::Accepted) {
+    if (runModal(dialog) != QDialog::Accepted) {
         return {};
     }
     const QStringList files = dialog.selectedFiles();
@@ -168,8 +172,7 @@ Answer askYesNoCancel(std::string_view caption, std::string_view text) {
     box.setDefaultButton(QMessageBox::Yes);
     // Escape and the close box both answer with the escape button.
     box.setEscapeButton(QMessageBox::Cancel);
-    const ActivationKeeper keeper;
-    switch (box.exec()) {
+    switch (runModal(box)) {
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:
@@ -218,8 +221,7 @@ std::string inputBox(std::string_view title, std::string_view prompt, std::strin
         const QRect available = screen->availableGeometry();
         dialog.move(available.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
     }
-    const ActivationKeeper keeper;
-    if (dialog.exec() != QDialog::Accepted) {
+    if (runModal(dialog) != QDialog::Accepted) {
         return {};
     }
     return field->text().toUtf8().toStdString();
