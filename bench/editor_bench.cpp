@@ -4,8 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "figure/pose.h"
-#include "frames/frame_operations.h"
-#include "frames/inbetween_series.h"
+#include "edit/frame_operations.h"
+#include "edit/inbetween_series.h"
+#include "edit/onion_skin.h"
 #include "platform/ids.h"
 #include "project/group_key_file.h"
 #include "project/project_io.h"
@@ -37,7 +38,7 @@ void editorRedraw(benchmark::State& state, bool cached) {
     DrawCache cache;
     const int selected = doc.frames.size() - 1;
     for (auto _ : state) {
-        drawFrame(canvas, doc.frames, doc.images, selected, Handles::Show, 11,
+        drawEditorFrame(canvas, doc.frames, doc.images, selected, Handles::Show, 11,
                   cached ? &cache : nullptr);
         benchmark::DoNotOptimize(canvas.data());
     }
@@ -64,7 +65,7 @@ void editorRedrawWhileDragging(benchmark::State& state) {
     for (auto _ : state) {
         angle = angle == 90 ? 100 : 90;
         setBonePose(bones, 0, angle, 70);
-        drawFrame(canvas, doc.frames, doc.images, doc.frames.size() - 1, Handles::Show, 11, &cache);
+        drawEditorFrame(canvas, doc.frames, doc.images, doc.frames.size() - 1, Handles::Show, 11, &cache);
         benchmark::DoNotOptimize(canvas.data());
     }
 }
@@ -75,7 +76,7 @@ void renderFramePicture(benchmark::State& state) {
     auto owned = animation(1);
     Document& doc = *owned;
     for (auto _ : state) {
-        const ImageHandle picture = renderPicture(doc.images, doc.frames);
+        const ImageHandle picture = renderPicture(doc.images, doc.frames.current().bones);
         doc.images.free(picture);
     }
 }

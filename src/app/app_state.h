@@ -1,14 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <span>
 
 #include "frames/document.h"
 #include "preview/preview.h"
 #include "raster/image.h"
 #include "render/draw_frame.h"
-#include "resources/icons.h"
 
 namespace kelvaro {
 
@@ -19,7 +16,6 @@ struct AppState {
     bool quitRequested = false;
     Playback playback;       // playing, lastAdvanceTime
     int lastShownAngle = 0;  // last value written into the angle field
-    std::array<std::span<const std::uint8_t>, resources::kToolbarIconCount> toolbarIcons{};
 
     Image editorCanvas;     // drawn on every pass
     DrawCache editorCache;  // lets an idle pass keep the canvas and the screen as they are

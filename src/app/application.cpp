@@ -5,9 +5,10 @@
 #include "app/ui_layout.h"
 #include "base/layout.h"
 #include "base/numbers.h"
+#include "edit/frame_operations.h"
+#include "edit/inbetween_series.h"
+#include "edit/onion_skin.h"
 #include "figure/pose.h"
-#include "frames/frame_operations.h"
-#include "frames/inbetween_series.h"
 #include "platform/platform.h"
 #include "project/project_io.h"
 #include "raster/draw.h"
@@ -31,7 +32,7 @@ bool createMainWindow(AppState& state) {
     const auto shortcuts = shortcutSpecs();
     platform::bindShortcuts(shortcuts);
     const auto buttons = toolbarSpecs();
-    platform::createToolbar(buttons, state.toolbarIcons, kToolbarIconSize);
+    platform::createToolbar(buttons, kToolbarIconSize);
     platform::createStatusBar(statusBarSpec());
     platform::createCanvas(kEditorCanvas, kMainWindow, kEditorCanvasRect, false);
     state.doc.strip = createFrameStrip(kStripCanvas, kStripRect.x, kStripRect.y, kStripRect.width,
@@ -39,12 +40,20 @@ bool createMainWindow(AppState& state) {
     return true;
 }
 
+// Pose editing reads the pointer when it runs, not where the triggering event happened.
+Point pointerOnCanvas() {
+    return canvasPointFromWindow(platform::pointerOverMainWindow());
+}
+
 void drawEditor(AppState& state, int onionCount) {
     if (state.editorCanvas.empty())
         state.editorCanvas = Image(kCanvasSize, kCanvasSize);
-    const bool changed = drawFrame(state.editorCanvas, state.doc.frames, state.doc.images,
-                                   stripSelectedIndex(state.doc.strip.get()), Handles::Show,
-                                   onionCount, &state.editorCache);
+    // The preview, while it was open, moved the cursor from frame to frame; whatever the onion
+    // count, the frame the user edits next is the one the strip highlights.
+    const int selected = stripSelectedIndex(state.doc.strip.get());
+    state.doc.frames.select(selected);
+    const bool changed = drawEditorFrame(state.editorCanvas, state.doc.frames, state.doc.images,
+                                         selected, Handles::Show, onionCount, &state.editorCache);
     // Repainting the screen costs far more than drawing: show only what changed.
     if (changed)
         platform::presentCanvas(kEditorCanvas, state.editorCanvas);
@@ -133,7 +142,7 @@ void dispatchGadgetEvent(AppState& state, const Event& event) {
             if (event.kind == GadgetEventKind::LeftButtonDown) {
                 if (!state.doc.frames.hasCurrent())
                     break;
-                const int picked = pickBone(state.doc.frames.current().bones);
+                const int picked = pickBoneAt(state.doc.frames.current().bones, pointerOnCanvas());
                 if (picked >= 0)
                     state.dragBone = picked;
             } else if (event.kind == GadgetEventKind::LeftButtonUp) {
@@ -165,9 +174,6 @@ void dispatchGadgetEvent(AppState& state, const Event& event) {
 }
 
 bool startApplication(AppState& state) {
-    for (int i = 0; i < resources::kToolbarIconCount; ++i) {
-        state.toolbarIcons[static_cast<std::size_t>(i)] = resources::toolbarIcon(i);
-    }
     if (!createMainWindow(state))
         return false;
     Document& doc = state.doc;
@@ -205,7 +211,7 @@ bool runPass(AppState& state, int waitMs) {
     stripFollowScrollBar(state.doc.strip.get());
 
     if (state.dragBone >= 0 && state.doc.frames.hasCurrent()) {
-        setBonePose(state.doc.frames.current().bones, state.dragBone);
+        setBonePoseToward(state.doc.frames.current().bones, state.dragBone, pointerOnCanvas());
         showDraggedAngle(state);
     }
 

@@ -1,7 +1,6 @@
 #include "app/ui_layout.h"
 
 #include "platform/ids.h"
-#include "resources/icons.h"
 
 namespace kelvaro {
 
@@ -24,7 +23,7 @@ ToolbarButtonSpec toolbarSeparator() {
 }  // namespace
 
 MainWindowSpec mainWindowSpec() {
-    return {kAppTitle, kMainClientWidth, kMainClientHeight, resources::applicationIcon()};
+    return {kAppTitle, kMainClientWidth, kMainClientHeight};
 }
 
 std::vector<MenuSpec> menuSpecs() {

@@ -7,7 +7,6 @@
 #include "base/assert.h"
 #include "base/layout.h"
 #include "base/numbers.h"
-#include "platform/platform.h"
 
 namespace kelvaro {
 
@@ -155,10 +154,6 @@ Point canvasPointFromWindow(Point windowPoint) {
     return {windowPoint.x, windowPoint.y - kCanvasTop};
 }
 
-int pickBone(const Figure& figure) {
-    return pickBoneAt(figure, canvasPointFromWindow(platform::pointerOverMainWindow()));
-}
-
 void setBonePoseToward(Figure& figure, int bone, Point canvasPoint) {
     KELVARO_ASSERT(bone >= 0 && bone < kBoneCount);
     Bone& b = figure[bone];
@@ -180,10 +175,6 @@ void setBonePoseToward(Figure& figure, int bone, Point canvasPoint) {
         }
     }
     finishPoseUpdate(figure, bone);
-}
-
-void setBonePose(Figure& figure, int bone) {
-    setBonePoseToward(figure, bone, canvasPointFromWindow(platform::pointerOverMainWindow()));
 }
 
 void setBonePose(Figure& figure, int bone, std::int32_t angle, std::int32_t length) {

@@ -24,14 +24,10 @@ void recomputeOffsets(Figure& figure);
 
 // The first bone whose tip lies strictly inside the 20-pixel box around the canvas point, or -1.
 [[nodiscard]] int pickBoneAt(const Figure& figure, Point canvasPoint);
-// The same at the pointer's position over the main window.
-[[nodiscard]] int pickBone(const Figure& figure);
 
 // Turns (and for stretchable bones stretches) a bone toward the canvas point, then moves what
 // hangs on it.
 void setBonePoseToward(Figure& figure, int bone, Point canvasPoint);
-// The same toward the pointer's position over the main window: one drag update.
-void setBonePose(Figure& figure, int bone);
 // Stores angle and length exactly, then moves what hangs on the bone.
 void setBonePose(Figure& figure, int bone, std::int32_t angle, std::int32_t length);
 

@@ -33,9 +33,10 @@ Point pointerOverMainWindow();
 bool openMainWindow(const MainWindowSpec& spec);
 bool createMenuBar(std::span<const MenuSpec> menus);
 void bindShortcuts(std::span<const ShortcutSpec> shortcuts);
-// icons: icon file bytes, one per button image; the largest image of each is shown at iconSize.
-bool createToolbar(std::span<const ToolbarButtonSpec> buttons,
-                   std::span<const std::span<const std::uint8_t>> icons, int iconSize);
+// Each button shows the largest image of the platform's toolbar icon with the button's index
+// (toolbar order: new, open, save, new frame, series, remove frame, preview, export), scaled to
+// iconSize.
+bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int iconSize);
 bool createStatusBar(const StatusBarSpec& spec);
 void setStatusFieldText(int field, std::string_view text);
 

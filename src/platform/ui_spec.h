@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ struct ShortcutSpec {
 struct ToolbarButtonSpec {
     bool separator = false;
     int command = -1;
-    int icon = -1;  // index into the icons handed to createToolbar, -1 for none
+    int icon = -1;  // the platform's toolbar icon with this index, -1 for none
     std::string tooltip;
 };
 
@@ -54,7 +53,6 @@ struct MainWindowSpec {
     std::string title;
     int clientWidth = 0;  // requested client area; the menu bar takes its height out of it
     int clientHeight = 0;
-    std::span<const std::uint8_t> appIcon;  // icon file bytes
 };
 
 struct PreviewWindowSpec {

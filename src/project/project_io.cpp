@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "base/numbers.h"
-#include "frames/frame_operations.h"
-#include "frames/inbetween_series.h"
+#include "edit/frame_operations.h"
+#include "edit/inbetween_series.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -158,7 +158,7 @@ void loadProject(Document& doc) {
         }
         for (int position = 0; position < loaded.size() && complete; ++position) {
             loaded.select(position);
-            makeFrameImages(doc.images, loaded, loaded.current());
+            makeFrameImages(doc.images, loaded.current());
             complete = !showProgress || platform::progressStep(position + 1);
         }
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 #include "render/draw_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/layout.h"
@@ -25,29 +26,11 @@ Point moved(int x, int y, double distance, std::int64_t degrees) {
     return {roundToInt32(x + distance * std::sin(r)), roundToInt32(y - distance * std::cos(r))};
 }
 
-std::vector<std::pair<ImageHandle, int>> onionLayers(const FrameList& frames,
-                                                     const ImageTable& images, int selected,
-                                                     int onionCount) {
-    std::vector<std::pair<ImageHandle, int>> layers;
-    // Only frames strictly between selected - n and selected are shown, in list order, so the
-    // nearest earlier frame ends on top.
-    const std::int64_t firstShown =
-        std::max<std::int64_t>(0, std::int64_t{selected} - onionCount + 1);
-    for (std::int64_t j = firstShown; j < selected && j < frames.size(); ++j) {
-        const Frame& frame = frames.at(static_cast<int>(j));
-        if (!images.isLive(frame.picture))
-            continue;
-        layers.emplace_back(frame.picture, onionAlpha(onionCount, static_cast<int>(selected - j)));
-    }
-    return layers;
-}
-
-void drawBackground(Image& target, const ImageTable& images,
-                    const std::vector<std::pair<ImageHandle, int>>& layers) {
+void drawBackground(Image& target, const ImageTable& images, std::span<const OnionLayer> layers) {
     fillBox(target, 0, 0, kClearWidth, kClearHeight, kWhite);
-    for (const auto& [handle, alpha] : layers) {
-        if (const Image* picture = images.get(handle))
-            blitAlpha(target, *picture, 0, 0, alpha);
+    for (const OnionLayer& layer : layers) {
+        if (const Image* picture = images.get(layer.picture))
+            blitAlpha(target, *picture, 0, 0, layer.alpha);
     }
 }
 
@@ -100,35 +83,27 @@ void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int w
     floodFill(target, seed.x, seed.y, colour, colour);
 }
 
-bool drawFrame(Image& target, FrameList& frames, const ImageTable& images, int selected,
-               Handles handles, int onionCount, DrawCache* cache) {
+bool drawFrame(Image& target, const ImageTable& images, std::span<const OnionLayer> layers,
+               const Figure* figure, Handles handles, DrawCache* cache) {
     if (target.empty())
         return false;
-    std::vector<std::pair<ImageHandle, int>> layers;
-    if (frames.size() >= 2 && onionCount > 0) {
-        layers = onionLayers(frames, images, selected, onionCount);
-        frames.select(selected);
-    }
-    std::optional<Figure> figure;
-    if (frames.hasCurrent())
-        figure = frames.current().bones;
-
     if (cache == nullptr) {
         drawBackground(target, images, layers);
     } else {
-        const bool sameLayers = cache->layers == layers &&
+        const bool sameLayers = std::ranges::equal(cache->layers, layers) &&
                                 cache->composed.width() == target.width() &&
                                 cache->composed.height() == target.height();
-        if (sameLayers && cache->drawn && cache->figure == figure && cache->handles == handles)
+        const bool sameFigure = figure ? cache->figure == *figure : !cache->figure;
+        if (sameLayers && cache->drawn && sameFigure && cache->handles == handles)
             return false;
         if (sameLayers) {
             target = cache->composed;
         } else {
             drawBackground(target, images, layers);
-            cache->layers = std::move(layers);
+            cache->layers.assign(layers.begin(), layers.end());
             cache->composed = target;
         }
-        cache->figure = figure;
+        cache->figure = figure ? std::optional<Figure>(*figure) : std::nullopt;
         cache->handles = handles;
         cache->drawn = true;
     }
@@ -140,11 +115,15 @@ bool drawFrame(Image& target, FrameList& frames, const ImageTable& images, int s
     return true;
 }
 
-ImageHandle renderPicture(ImageTable& images, FrameList& frames) {
+void drawPicture(Image& target, const Figure& figure) {
+    fillBox(target, 0, 0, kClearWidth, kClearHeight, kWhite);
+    drawFigure(target, figure);
+}
+
+ImageHandle renderPicture(ImageTable& images, const Figure& figure) {
     const ImageHandle handle = images.create(kCanvasSize, kCanvasSize);
-    if (Image* picture = images.get(handle)) {
-        drawFrame(*picture, frames, images, frames.index(), Handles::Hide, 0);
-    }
+    if (Image* picture = images.get(handle))
+        drawPicture(*picture, figure);
     return handle;
 }
 

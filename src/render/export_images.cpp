@@ -62,7 +62,7 @@ ExportReport exportImagesTo(Document& doc, const std::string& base) {
     doc.frames.reset();
     int position = 0;
     while (doc.frames.next()) {
-        const ImageHandle drawn = renderPicture(doc.images, doc.frames);
+        const ImageHandle drawn = renderPicture(doc.images, doc.frames.current().bones);
         writeImage(doc.images, drawn, exportFileName(base, position, 'l'), report);
         const ImageHandle mirrored = mirrorImage(doc.images, drawn);
         writeImage(doc.images, mirrored, exportFileName(base, position, 'r'), report);
@@ -78,6 +78,7 @@ ExportReport exportImagesTo(Document& doc, const std::string& base) {
     }
     if (showProgress)
         platform::endProgress();
+    doc.frames.select(stripSelectedIndex(doc.strip.get()));
     return report;
 }
 

@@ -18,7 +18,7 @@ struct ExportReport {
 // Failures do not stop the walk; they are reported once at its end.
 void exportImages(Document& doc);
 
-// The walk itself, for a base already chosen.
+// The walk itself, for a base already chosen. The cursor ends on the strip's selected frame.
 ExportReport exportImagesTo(Document& doc, const std::string& base);
 
 [[nodiscard]] std::string exportFileName(const std::string& base, int position, char side);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "app/ui_layout.h"
 #include "figure/pose.h"
 #include "support/app_fixture.h"
@@ -355,6 +358,74 @@ TEST_F(AppTest, ClosingThePreviewClosesOnlyIt) {
     EXPECT_TRUE(scripted::desktop().mainWindowOpen);
     EXPECT_FALSE(state.quitRequested);
     (void)editorPresents;
+}
+
+// Export, the preview, save and load all walk the frame list; whatever the onion count, the
+// next drag must change the frame the strip highlights and no other.
+TEST_F(AppTest, AfterEveryWalkTheHighlightedFrameIsTheOneEdited) {
+    TempDir dir;
+    const std::string project = dir.path("walk.kvr");
+    struct Walk {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Walk walks[] = {
+        {"export",
+         [&] {
+             scripted::desktop().saveAnswers.push_back(dir.path("bild"));
+             scripted::pushCommand(kCmdExportImages);
+         }},
+        {"preview",
+         [&] {
+             scripted::pushCommand(kCmdPreview);
+             ASSERT_TRUE(runQueued());
+             scripted::desktop().sliderPosition = 2;
+             scripted::pushGadget(kPreviewSlider, GadgetEventKind::LeftClick);
+             ASSERT_TRUE(runQueued());
+             ASSERT_EQ(doc().frames.index(), 2);  // the preview shows frame 3
+             scripted::pushClose(kPreviewWindow);
+         }},
+        {"save",
+         [&] {
+             scripted::desktop().saveAnswers.push_back(project);
+             scripted::pushCommand(kCmdSaveProject);
+         }},
+        {"load",
+         [&] {
+             scripted::desktop().openAnswers.push_back(project);
+             scripted::pushCommand(kCmdLoadProject);
+         }},
+    };
+    // Field values -2, -1 and 2 give onion counts -1, 0 and 3.
+    for (const char* onion : {"-2", "-1", "2"}) {
+        scripted::desktop().gadgetTexts[kOnionCombo] = onion;
+        for (const Walk& walk : walks) {
+            SCOPED_TRACE(std::string(walk.name) + " with onion field " + onion);
+            newProjectCommand(state);
+            addFrames(2);
+            selectFrame(1);
+            walk.run();
+            ASSERT_TRUE(runQueued());
+            ASSERT_EQ(doc().frames.size(), 3);
+            // A load highlights the last frame it added; every other walk keeps the selection.
+            const int selected = strip().selectedIndex;
+            EXPECT_EQ(selected, std::string(walk.name) == "load" ? 2 : 1);
+            EXPECT_EQ(doc().frames.index(), selected);
+
+            const Figure before[] = {doc().frames.at(0).bones, doc().frames.at(1).bones,
+                                     doc().frames.at(2).bones};
+            scripted::pointAtCanvas(182, 224);  // the hand of bone 1
+            scripted::pushLeftPress(kEditorCanvas);
+            ASSERT_TRUE(runQueued(0));
+            scripted::pointAtCanvas(300, 224);
+            ASSERT_TRUE(runQueued());
+            scripted::pushGadget(kEditorCanvas, GadgetEventKind::LeftButtonUp);
+            ASSERT_TRUE(runQueued());
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(doc().frames.at(i).bones == before[i], i != selected) << "frame " << i;
+            doc().projectSaved = true;  // the next round starts a new project without a question
+        }
+    }
 }
 
 TEST_F(AppTest, UnknownCommandsAndGadgetsAreIgnored) {

@@ -122,13 +122,11 @@ TEST(PickBone, OnTheDefaultPose) {
         EXPECT_EQ(pickBoneAt(figure, c.at), c.expected) << c.name;
 }
 
-TEST(PickBone, ReadsThePointerOverTheMainWindow) {
-    scripted::reset();
+TEST(PickBone, WindowPointsAreTakenBelowTheToolbar) {
     const Figure figure = defaultFigure();
-    scripted::pointAtCanvas(200, 90);
-    EXPECT_EQ(pickBone(figure), 9);
-    scripted::desktop().pointer = {-1, -1};  // outside the window
-    EXPECT_EQ(pickBone(figure), -1);
+    EXPECT_EQ(pickBoneAt(figure, canvasPointFromWindow({200, 90 + 40})), 9);
+    // The pointer outside the window reads as (-1, -1): nothing is near it.
+    EXPECT_EQ(pickBoneAt(figure, canvasPointFromWindow({-1, -1})), -1);
 }
 
 TEST(SetBonePose, StretchableBonesFollowThePointerDistance) {

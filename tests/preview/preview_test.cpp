@@ -6,7 +6,7 @@
 #include <string>
 
 #include "figure/pose.h"
-#include "frames/frame_operations.h"
+#include "edit/frame_operations.h"
 #include "platform/ids.h"
 #include "support/app_fixture.h"
 #include "support/scripted_platform.h"

@@ -12,7 +12,6 @@
 #include "platform/ids.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_internal.h"
-#include "resources/icons.h"
 
 namespace kelvaro::platform::qt {
 
@@ -34,12 +33,8 @@ protected:
         ASSERT_TRUE(createMenuBar(menus));
         const std::vector<ShortcutSpec> shortcuts = shortcutSpecs();
         bindShortcuts(shortcuts);
-        std::vector<std::span<const std::uint8_t>> icons;
-        for (int i = 0; i < resources::kToolbarIconCount; ++i) {
-            icons.push_back(resources::toolbarIcon(i));
-        }
         const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
-        ASSERT_TRUE(createToolbar(buttons, icons, kToolbarIconSize));
+        ASSERT_TRUE(createToolbar(buttons, kToolbarIconSize));
         ASSERT_TRUE(createStatusBar(statusBarSpec()));
         createCanvas(kEditorCanvas, kMainWindow, {0, 40, 400, 400}, false);
         createCanvas(kStripCanvas, kMainWindow, {405, 40, 90, 400}, true);

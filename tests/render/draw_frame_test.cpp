@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "edit/onion_skin.h"
 #include "figure/pose.h"
 #include "raster/draw.h"
 
@@ -75,7 +76,7 @@ struct OnionFixture {
 TEST(DrawFrame, BlendsOnlyTheFramesInsideTheWindowWithTheirAlphas) {
     OnionFixture fx(5);
     Image target = blank();
-    drawFrame(target, fx.frames, fx.images, 2, Handles::Hide, 6);
+    drawEditorFrame(target, fx.frames, fx.images, 2, Handles::Hide, 6);
     // Frame 1 nearest (95), frame 0 next (92), frames 2..4 not blended.
     EXPECT_EQ(OnionFixture::markRed(target, 1), (255 * (255 - 95) + 0x30 * 95) / 255);
     // Frame 0's mark is blended first (92), then frame 1's white covers it at 95.
@@ -83,38 +84,38 @@ TEST(DrawFrame, BlendsOnlyTheFramesInsideTheWindowWithTheirAlphas) {
     EXPECT_EQ(OnionFixture::markRed(target, 0), (afterFrame0 * (255 - 95) + 255 * 95) / 255);
     for (int i = 2; i < 5; ++i)
         EXPECT_EQ(OnionFixture::markRed(target, i), 255) << i;
-    EXPECT_EQ(fx.frames.index(), 2);
 }
 
 TEST(DrawFrame, OnionBlendOfABoneColourOverWhiteRoundsDown) {
     OnionFixture fx(2);
     Image target = blank();
-    drawFrame(target, fx.frames, fx.images, 1, Handles::Hide, 4);  // alpha 95
-    EXPECT_EQ(target.pixel(2, 2), 0xB1B1B1u);                      // (255*160 + 48*95) / 255 = 177
+    drawEditorFrame(target, fx.frames, fx.images, 1, Handles::Hide, 4);  // alpha 95
+    EXPECT_EQ(target.pixel(2, 2), 0xB1B1B1u);  // (255*160 + 48*95) / 255 = 177
 }
 
 TEST(DrawFrame, NoOnionSkinForCountsBelowTwoOrASingleFrame) {
     for (int n : {1, 0, -5}) {
         OnionFixture fx(3);
         Image target = blank();
-        drawFrame(target, fx.frames, fx.images, 2, Handles::Hide, n);
+        drawEditorFrame(target, fx.frames, fx.images, 2, Handles::Hide, n);
         EXPECT_EQ(OnionFixture::markRed(target, 1), 255) << n;
     }
     OnionFixture single(1);
     Image target = blank();
-    drawFrame(target, single.frames, single.images, 0, Handles::Hide, 6);
+    drawEditorFrame(target, single.frames, single.images, 0, Handles::Hide, 6);
     EXPECT_EQ(OnionFixture::markRed(target, 0), 255);
 }
 
-TEST(DrawFrame, FramesWithoutPictureAreSkippedAndTheCursorReturns) {
+TEST(DrawFrame, FramesWithoutPictureAreSkippedAndTheCursorStays) {
     OnionFixture fx(3);
     fx.images.free(fx.frames.at(1).picture);
     fx.frames.select(0);
     Image target = blank();
-    drawFrame(target, fx.frames, fx.images, 2, Handles::Hide, 6);
+    drawEditorFrame(target, fx.frames, fx.images, 2, Handles::Hide, 6);
     EXPECT_EQ(OnionFixture::markRed(target, 1), 255);
     EXPECT_LT(OnionFixture::markRed(target, 0), 255);
-    EXPECT_EQ(fx.frames.index(), 2);
+    // Drawing reads the list; whoever walks it owns the cursor.
+    EXPECT_EQ(fx.frames.index(), 0);
 }
 
 TEST(DrawFrame, CachedDrawingGivesTheSamePixelsAndSkipsOnlyWhatIsUnchanged) {
@@ -151,12 +152,12 @@ TEST(DrawFrame, CachedDrawingGivesTheSamePixelsAndSkipsOnlyWhatIsUnchanged) {
     };
     for (const Step& step : steps) {
         step.change();
-        const bool changed = drawFrame(withCache, fx.frames, fx.images, step.selected, step.handles,
-                                       step.onionCount, &cache);
-        drawFrame(without, fx.frames, fx.images, step.selected, step.handles, step.onionCount);
+        const bool changed = drawEditorFrame(withCache, fx.frames, fx.images, step.selected,
+                                             step.handles, step.onionCount, &cache);
+        drawEditorFrame(without, fx.frames, fx.images, step.selected, step.handles,
+                        step.onionCount);
         EXPECT_EQ(changed, step.expectChanged) << step.name;
         EXPECT_EQ(withCache, without) << step.name;
-        EXPECT_EQ(fx.frames.index(), step.selected) << step.name;
     }
 }
 
@@ -164,7 +165,7 @@ TEST(DrawFrame, HeadRingOfTheDefaultPose) {
     ImageTable images;
     FrameList frames = defaultFrames(1);
     Image target(400, 400);
-    drawFrame(target, frames, images, 0, Handles::Hide, 0);
+    drawEditorFrame(target, frames, images, 0, Handles::Hide, 0);
     // Ring centre (200, 50): outer disc y 22..78, white inner disc y 27..73.
     EXPECT_EQ(target.pixel(200, 21), kWhite);
     EXPECT_EQ(target.pixel(200, 22), boneColour(10));
@@ -182,7 +183,7 @@ TEST(DrawFrame, HandlesAreTenPixelBoxesOnTheTips) {
     ImageTable images;
     FrameList frames = defaultFrames(1);
     Image target(400, 400);
-    drawFrame(target, frames, images, 0, Handles::Show, 0);
+    drawEditorFrame(target, frames, images, 0, Handles::Show, 0);
     // Bone 9's tip is (200, 90): its box covers x 195..204, y 85..94.
     EXPECT_EQ(target.pixel(195, 85), kHandleColour);
     EXPECT_EQ(target.pixel(204, 94), kHandleColour);
@@ -194,7 +195,7 @@ TEST(DrawFrame, LimbsAreFilledBandsInTheirOwnColour) {
     ImageTable images;
     FrameList frames = defaultFrames(1);
     Image target(400, 400);
-    drawFrame(target, frames, images, 0, Handles::Hide, 0);
+    drawEditorFrame(target, frames, images, 0, Handles::Hide, 0);
     // The torso runs from (200, 90) to (200, 220) and is 6 pixels wide; bone 8 is drawn over 9.
     for (int x = 198; x <= 202; ++x)
         EXPECT_EQ(target.pixel(x, 150), boneColour(8)) << x;
@@ -207,12 +208,9 @@ TEST(DrawFrame, LimbsAreFilledBandsInTheirOwnColour) {
 TEST(RenderPicture, NeverDrawsHandlesOrOnionSkin) {
     ImageTable images;
     FrameList frames = defaultFrames(3);
-    for (int i = 0; i < 3; ++i) {
-        frames.select(i);
-        frames.at(i).picture = renderPicture(images, frames);
-    }
-    frames.select(2);
-    const Image& picture = *images.get(renderPicture(images, frames));
+    for (int i = 0; i < 3; ++i)
+        frames.at(i).picture = renderPicture(images, frames.at(i).bones);
+    const Image& picture = *images.get(renderPicture(images, frames.at(2).bones));
     int handlePixels = 0;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 400; ++x)
@@ -220,7 +218,6 @@ TEST(RenderPicture, NeverDrawsHandlesOrOnionSkin) {
     EXPECT_EQ(handlePixels, 0);
     // Outside the figure everything is pure white: no faded earlier frame.
     EXPECT_EQ(picture.pixel(10, 10), kWhite);
-    EXPECT_EQ(frames.index(), 2);
 }
 
 TEST(DrawFrame, ExtremeFigureFinishesWithoutFaults) {
@@ -240,11 +237,11 @@ TEST(DrawFrame, ExtremeFigureFinishesWithoutFaults) {
             b.maxLength = values[(variant + 5 * i) % 7];
         }
         recomputeOffsets(f.bones);
-        f.picture = renderPicture(images, frames);
+        f.picture = renderPicture(images, f.bones);
         ASSERT_NE(f.picture, kNoImage);
     }
     Image target(400, 400);
-    drawFrame(target, frames, images, 6, Handles::Show, 6);
+    drawEditorFrame(target, frames, images, 6, Handles::Show, 6);
     // Offsets beyond any integer and NaN-free arithmetic: just finishing is the point.
     SUCCEED();
 }

@@ -155,14 +155,11 @@ protected:
         scripted::pushCommand(kCmdExportImages);
         ASSERT_TRUE(runQueued());
     }
-    // The frame as the picture renderer draws it, the cursor put back afterwards.
+    // The frame as the picture renderer draws it.
     Image rendered(int position) {
-        const int current = doc().frames.index();
-        doc().frames.select(position);
-        const ImageHandle handle = renderPicture(doc().images, doc().frames);
+        const ImageHandle handle = renderPicture(doc().images, doc().frames.at(position).bones);
         Image image = *doc().images.get(handle);
         doc().images.free(handle);
-        doc().frames.select(current);
         return image;
     }
 
@@ -386,7 +383,7 @@ TEST_F(ExportTest, ReadOnlyFolderGivesOneErrorBoxAndNoFiles) {
     EXPECT_TRUE(contains(text, dir.path("walk0l.bmp"))) << text;
 }
 
-TEST_F(ExportTest, LeavesTheLastFrameCurrentUntilTheNextPass) {
+TEST_F(ExportTest, LeavesTheSelectedFrameCurrent) {
     startProject(3);
     selectFrame(0);
     const std::size_t liveImages = doc().images.liveCount();
@@ -394,7 +391,7 @@ TEST_F(ExportTest, LeavesTheLastFrameCurrentUntilTheNextPass) {
     scripted::desktop().saveAnswers.push_back(dir.path("walk"));
     dispatchCommand(state, kCmdExportImages);
     EXPECT_EQ(folderContents(dir.root()), exportedNames("walk", 3));
-    EXPECT_EQ(doc().frames.index(), 2);
+    EXPECT_EQ(doc().frames.index(), 0);
     EXPECT_EQ(strip().selectedIndex, 0);
     // The export touches no frame's own images and changes nothing that needs saving.
     EXPECT_EQ(doc().images.liveCount(), liveImages);

@@ -131,8 +131,7 @@ void bindShortcuts(std::span<const ShortcutSpec> shortcuts) {
     desktop().shortcuts.assign(shortcuts.begin(), shortcuts.end());
 }
 
-bool createToolbar(std::span<const ToolbarButtonSpec> buttons,
-                   std::span<const std::span<const std::uint8_t>>, int) {
+bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int) {
     desktop().toolbar.assign(buttons.begin(), buttons.end());
     return true;
 }

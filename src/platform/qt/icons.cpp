@@ -1,41 +1,53 @@
 #include "platform/qt/icons.h"
 
-#include <cstring>
+#include <array>
 
-#include <QImage>
+#include <QImageReader>
 #include <QPixmap>
-
-#include "resources/ico_reader.h"
 
 namespace kelvaro::platform::qt {
 
 namespace {
 
-QImage largestImage(std::span<const std::uint8_t> iconFile) {
-    if (iconFile.empty()) {
-        return {};
-    }
-    const auto icon = resources::largestIconImage(iconFile);
-    if (!icon || icon->width <= 0 || icon->height <= 0) {
-        return {};
-    }
-    // Straight-alpha BGRA bytes are exactly QImage's ARGB32 layout on a little-endian machine.
-    QImage image(icon->width, icon->height, QImage::Format_ARGB32);
-    const std::size_t rowBytes = static_cast<std::size_t>(icon->width) * 4;
-    if (image.isNull() || icon->bgra.size() < rowBytes * static_cast<std::size_t>(icon->height)) {
-        return {};
-    }
-    for (int y = 0; y < icon->height; ++y) {
-        std::memcpy(image.scanLine(y), icon->bgra.data() + rowBytes * static_cast<std::size_t>(y),
-                    rowBytes);
-    }
-    return image;
+constexpr std::array<const char*, kToolbarIconCount> kToolbarIconNames = {
+    "new", "open", "save", "new_frame", "series", "remove_frame", "preview", "export",
+};
+
+QString iconPath(const char* name) {
+    return QStringLiteral(":/icons/") + QLatin1String(name) + QStringLiteral(".ico");
 }
 
 }  // namespace
 
-QIcon toolbarIconFrom(std::span<const std::uint8_t> iconFile, int size) {
-    const QImage image = largestImage(iconFile);
+QString toolbarIconPath(int index) {
+    if (index < 0 || index >= kToolbarIconCount)
+        return {};
+    return iconPath(kToolbarIconNames[static_cast<std::size_t>(index)]);
+}
+
+QString applicationIconPath() {
+    return iconPath("app");
+}
+
+QImage largestIconImage(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path, "ico");
+    QImage largest;
+    const int count = reader.imageCount();
+    for (int i = 0; i < count; ++i) {
+        if (!reader.jumpToImage(i))
+            break;
+        const QImage image = reader.read();
+        if (!image.isNull() &&
+            qint64{image.width()} * image.height() > qint64{largest.width()} * largest.height())
+            largest = image;
+    }
+    return largest;
+}
+
+QIcon toolbarIcon(int index, int size) {
+    const QImage image = largestIconImage(toolbarIconPath(index));
     if (image.isNull()) {
         QPixmap blank(size, size);
         blank.fill(Qt::transparent);
@@ -45,8 +57,8 @@ QIcon toolbarIconFrom(std::span<const std::uint8_t> iconFile, int size) {
         image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
-QIcon applicationIconFrom(std::span<const std::uint8_t> iconFile) {
-    const QImage image = largestImage(iconFile);
+QIcon applicationIcon() {
+    const QImage image = largestIconImage(applicationIconPath());
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 

@@ -204,7 +204,7 @@ bool openMainWindow(const MainWindowSpec& spec) {
         return false;
     }
     closeWindow(kMainWindow);
-    const QIcon icon = qt::applicationIconFrom(spec.appIcon);
+    const QIcon icon = qt::applicationIcon();
     if (!icon.isNull()) {
         QApplication::setWindowIcon(icon);
     }
@@ -277,8 +277,7 @@ void bindShortcuts(std::span<const ShortcutSpec> shortcuts) {
     qt::shortcutFilter() = filter;
 }
 
-bool createToolbar(std::span<const ToolbarButtonSpec> buttons,
-                   std::span<const std::span<const std::uint8_t>> icons, int iconSize) {
+bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int iconSize) {
     qt::MainWindow* window = qt::mainWindow();
     if (window == nullptr || iconSize <= 0) {
         return false;
@@ -294,12 +293,8 @@ bool createToolbar(std::span<const ToolbarButtonSpec> buttons,
             bar->addSeparator();
             continue;
         }
-        std::span<const std::uint8_t> iconBytes;
-        if (button.icon >= 0 && button.icon < static_cast<int>(icons.size())) {
-            iconBytes = icons[static_cast<std::size_t>(button.icon)];
-        }
         const QString tooltip = qt::fromUtf8(button.tooltip);
-        QAction* action = bar->addAction(qt::toolbarIconFrom(iconBytes, iconSize), tooltip);
+        QAction* action = bar->addAction(qt::toolbarIcon(button.icon, iconSize), tooltip);
         action->setToolTip(tooltip);
         const int command = button.command;
         QObject::connect(action, &QAction::triggered, [command] { qt::pushCommand(command); });

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "edit/frame_operations.h"
 #include "frames/document.h"
-#include "frames/frame_operations.h"
 
 namespace kelvaro {
 

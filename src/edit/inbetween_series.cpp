@@ -1,11 +1,11 @@
-#include "frames/inbetween_series.h"
+#include "edit/inbetween_series.h"
 
 #include <mutex>
 #include <string>
 
 #include "base/numbers.h"
+#include "edit/frame_operations.h"
 #include "figure/pose.h"
-#include "frames/frame_operations.h"
 #include "platform/platform.h"
 
 namespace kelvaro {

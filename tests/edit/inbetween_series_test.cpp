@@ -1,4 +1,4 @@
-#include "frames/inbetween_series.h"
+#include "edit/inbetween_series.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "figure/pose.h"
-#include "frames/frame_operations.h"
+#include "edit/frame_operations.h"
 #include "platform/ids.h"
 #include "raster/draw.h"
 #include "render/draw_frame.h"
@@ -30,10 +30,8 @@ struct AngleLength {
 
 // The picture a frame with these bones must show, rendered on its own.
 Image renderedAlone(const Figure& bones) {
-    FrameList list;
-    list.insert().bones = bones;
     ImageTable images;
-    const Image* picture = images.get(renderPicture(images, list));
+    const Image* picture = images.get(renderPicture(images, bones));
     return picture ? *picture : Image();
 }
 

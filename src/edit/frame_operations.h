@@ -18,9 +18,8 @@ void removeFrame(Document& doc);
 // Renders the current frame's picture and thumbnail again and shows the new thumbnail.
 void refreshFrameImages(Document& doc);
 
-// Renders the current frame of `frames` into a fresh thumbnail and picture (thumbnail first,
-// as everywhere); `frame` is that current frame.
-void makeFrameImages(ImageTable& images, FrameList& frames, Frame& frame);
+// Renders the frame's pose into a fresh thumbnail and picture (thumbnail first, as everywhere).
+void makeFrameImages(ImageTable& images, Frame& frame);
 void makeFrameImages(Document& doc, Frame& frame);
 
 // What one more frame costs in memory: its record and its two images.

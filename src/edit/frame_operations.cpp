@@ -1,4 +1,4 @@
-#include "frames/frame_operations.h"
+#include "edit/frame_operations.h"
 
 #include <mutex>
 
@@ -38,8 +38,8 @@ void freeFrameImages(ImageTable& images, Frame& frame) {
     frame.picture = kNoImage;
 }
 
-void makeFrameImages(ImageTable& images, FrameList& frames, Frame& frame) {
-    frame.thumbnail = renderPicture(images, frames);
+void makeFrameImages(ImageTable& images, Frame& frame) {
+    frame.thumbnail = renderPicture(images, frame.bones);
     if (Image* thumbnail = images.get(frame.thumbnail)) {
         try {
             *thumbnail = scaleAreaAverage(*thumbnail, kThumbnailSize, kThumbnailSize);
@@ -48,11 +48,11 @@ void makeFrameImages(ImageTable& images, FrameList& frames, Frame& frame) {
             frame.thumbnail = kNoImage;
         }
     }
-    frame.picture = renderPicture(images, frames);
+    frame.picture = renderPicture(images, frame.bones);
 }
 
 void makeFrameImages(Document& doc, Frame& frame) {
-    makeFrameImages(doc.images, doc.frames, frame);
+    makeFrameImages(doc.images, frame);
 }
 
 void newProject(Document& doc) {
