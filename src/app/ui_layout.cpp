@@ -1,23 +1,71 @@
 #include "app/ui_layout.h"
 
+#include <array>
+#include <span>
+
 #include "platform/ids.h"
 
 namespace kelvaro {
 
 namespace {
 
-MenuItemSpec item(int command, const char* text) {
-    return {MenuItemSpec::Kind::Item, command, text};
-}
-MenuItemSpec separator() {
-    return {MenuItemSpec::Kind::Separator, -1, {}};
+struct KeyBinding {
+    int key = 0;  // 0: none
+    Modifiers modifiers = Modifiers::None;
+};
+
+// One row per command: what the menu, the shortcuts and the toolbar show of it. The menu lists
+// the rows in order; the toolbar has a button for each row with an icon.
+struct CommandRow {
+    int command;
+    const char* label;               // menu text and toolbar tooltip
+    std::array<KeyBinding, 2> keys;  // the first one is named in the menu
+    int icon;                        // toolbar icon, -1: no button
+    bool groupStart;                 // a separator comes before it in menu and toolbar
+};
+
+constexpr CommandRow kFileCommands[] = {
+    {kCmdNew, "Neu", {{{'N', Modifiers::Ctrl}}}, 0, false},
+    {kCmdLoadProject, "Projekt laden", {{{'O', Modifiers::Ctrl}}}, 1, false},
+    {kCmdSaveProject, "Projekt speichern", {{{'S', Modifiers::Ctrl}}}, 2, false},
+    {kCmdNewFrame, "Neues Bild erstellen", {{{'N', Modifiers::Shift}}}, 3, true},
+    {kCmdCreateSeries, "Bilderserie erstellen", {{{'B', Modifiers::Shift}}}, 4, false},
+    {kCmdRemoveFrame,
+     "Bild entfernen",
+     {{{'E', Modifiers::Shift}, {static_cast<int>(Key::Delete), Modifiers::None}}},
+     5,
+     false},
+    {kCmdPreview, "Vorschau", {{{'V', Modifiers::Ctrl}}}, 6, true},
+    {kCmdExportImages, "Bilder exportieren", {{{'E', Modifiers::Ctrl}}}, 7, true},
+    {kCmdQuit, "Beenden", {}, -1, true},
+};
+
+constexpr CommandRow kHelpCommands[] = {
+    {kCmdInfo, "Info", {}, -1, false},
+};
+
+std::string shortcutLabel(const KeyBinding& binding) {
+    std::string label;
+    if (binding.modifiers == Modifiers::Ctrl)
+        label = "Strg+";
+    else if (binding.modifiers == Modifiers::Shift)
+        label = "Umschalt+";
+    if (binding.key == static_cast<int>(Key::Delete))
+        return label + "Entf";
+    return label + static_cast<char>(binding.key);
 }
 
-ToolbarButtonSpec button(int command, int icon, const char* tooltip) {
-    return {false, command, icon, tooltip};
-}
-ToolbarButtonSpec toolbarSeparator() {
-    return {true, -1, -1, {}};
+std::vector<MenuItemSpec> menuItems(std::span<const CommandRow> rows) {
+    std::vector<MenuItemSpec> items;
+    for (const CommandRow& row : rows) {
+        if (row.groupStart && !items.empty())
+            items.push_back({MenuItemSpec::Kind::Separator, -1, {}});
+        std::string text = row.label;
+        if (row.keys[0].key != 0)
+            text += "\t" + shortcutLabel(row.keys[0]);
+        items.push_back({MenuItemSpec::Kind::Item, row.command, std::move(text)});
+    }
+    return items;
 }
 
 }  // namespace
@@ -27,48 +75,30 @@ MainWindowSpec mainWindowSpec() {
 }
 
 std::vector<MenuSpec> menuSpecs() {
-    return {
-        {"Datei",
-         {item(kCmdNew, "Neu\tStrg+N"), item(kCmdLoadProject, "Projekt laden\tStrg+O"),
-          item(kCmdSaveProject, "Projekt speichern\tStrg+S"), separator(),
-          item(kCmdNewFrame, "Neues Bild erstellen\tUmschalt+N"),
-          item(kCmdCreateSeries, "Bilderserie erstellen\tUmschalt+B"),
-          item(kCmdRemoveFrame, "Bild entfernen\tUmschalt+E"), separator(),
-          item(kCmdPreview, "Vorschau\tStrg+V"), separator(),
-          item(kCmdExportImages, "Bilder exportieren\tStrg+E"), separator(),
-          item(kCmdQuit, "Beenden")}},
-        {"?", {item(kCmdInfo, "Info")}},
-    };
+    return {{"Datei", menuItems(kFileCommands)}, {"?", menuItems(kHelpCommands)}};
 }
 
 std::vector<ShortcutSpec> shortcutSpecs() {
-    return {
-        {'N', Modifiers::Ctrl, kCmdNew},
-        {'O', Modifiers::Ctrl, kCmdLoadProject},
-        {'S', Modifiers::Ctrl, kCmdSaveProject},
-        {'N', Modifiers::Shift, kCmdNewFrame},
-        {'B', Modifiers::Shift, kCmdCreateSeries},
-        {'E', Modifiers::Shift, kCmdRemoveFrame},
-        {static_cast<int>(Key::Delete), Modifiers::None, kCmdRemoveFrame},
-        {'V', Modifiers::Ctrl, kCmdPreview},
-        {'E', Modifiers::Ctrl, kCmdExportImages},
-    };
+    std::vector<ShortcutSpec> shortcuts;
+    for (const CommandRow& row : kFileCommands) {
+        for (const KeyBinding& binding : row.keys) {
+            if (binding.key != 0)
+                shortcuts.push_back({binding.key, binding.modifiers, row.command});
+        }
+    }
+    return shortcuts;
 }
 
 std::vector<ToolbarButtonSpec> toolbarSpecs() {
-    return {
-        button(kCmdNew, 0, "Neu"),
-        button(kCmdLoadProject, 1, "Projekt laden"),
-        button(kCmdSaveProject, 2, "Projekt speichern"),
-        toolbarSeparator(),
-        button(kCmdNewFrame, 3, "Neues Bild erstellen"),
-        button(kCmdCreateSeries, 4, "Bilderserie erstellen"),
-        button(kCmdRemoveFrame, 5, "Bild entfernen"),
-        toolbarSeparator(),
-        button(kCmdPreview, 6, "Vorschau"),
-        toolbarSeparator(),
-        button(kCmdExportImages, 7, "Bilder exportieren"),
-    };
+    std::vector<ToolbarButtonSpec> buttons;
+    for (const CommandRow& row : kFileCommands) {
+        if (row.icon < 0)
+            continue;
+        if (row.groupStart && !buttons.empty())
+            buttons.push_back({true, -1, -1, {}});
+        buttons.push_back({false, row.command, row.icon, row.label});
+    }
+    return buttons;
 }
 
 StatusBarSpec statusBarSpec() {
