@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kelvaro {
@@ -19,7 +20,21 @@ struct Bone {
 };
 
 constexpr int kBoneCount = 11;
-using Figure = std::array<Bone, kBoneCount>;
+
+// The eleven bones of one pose. Bones are numbered by role with plain ints everywhere (the
+// file keys, the joint chain, the drag state), so the figure is indexed by int.
+struct Figure {
+    std::array<Bone, kBoneCount> bones{};
+
+    Bone& operator[](int bone) { return bones[static_cast<std::size_t>(bone)]; }
+    const Bone& operator[](int bone) const { return bones[static_cast<std::size_t>(bone)]; }
+    auto begin() { return bones.begin(); }
+    auto end() { return bones.end(); }
+    auto begin() const { return bones.begin(); }
+    auto end() const { return bones.end(); }
+
+    friend bool operator==(const Figure&, const Figure&) = default;
+};
 
 // Roles of the bones that the joint chain and the drawing single out.
 constexpr int kTorsoFromShoulders = 8;  // shoulder point down to the hip point
