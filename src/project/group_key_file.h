@@ -13,18 +13,6 @@
 
 namespace kelvaro {
 
-// The seven key stems of one bone, in the order a group lists them; the bone index in decimal
-// follows each stem ("L\xE4nge0" ... "Y_Fest10"). Windows-1252: "ä" is the single byte E4.
-inline constexpr std::string_view kKeyLength = "L\xE4nge";
-inline constexpr std::string_view kKeyMaxLength = "MaxL\xE4nge";
-inline constexpr std::string_view kKeyAngle = "Winkel";
-inline constexpr std::string_view kKeyOffsetX = "X";
-inline constexpr std::string_view kKeyOffsetY = "Y";
-inline constexpr std::string_view kKeyAnchorX = "X_Fest";
-inline constexpr std::string_view kKeyAnchorY = "Y_Fest";
-inline constexpr std::array<std::string_view, 7> kBoneKeyStems = {
-    kKeyLength, kKeyMaxLength, kKeyAngle, kKeyOffsetX, kKeyOffsetY, kKeyAnchorX, kKeyAnchorY};
-
 // A text of "[group]" headers, "; comment" lines and "key = value" lines, held whole in
 // memory. Names and values are byte strings; the program's own are Windows-1252.
 //

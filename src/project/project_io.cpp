@@ -12,6 +12,7 @@
 #include "edit/inbetween_series.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "project/bone_fields.h"
 
 namespace kelvaro {
 
@@ -24,12 +25,6 @@ constexpr std::size_t kLoadProgressFrom = 100;
 // hold is refused before it is parsed, so a hostile file cannot exhaust memory in the parser.
 constexpr std::uint64_t kBytesPerGroupAllowed = 4096;
 constexpr std::uint64_t kMinimumSizeAllowed = 64ull << 20;
-
-std::string key(std::string_view stem, int bone) {
-    std::string k(stem);
-    k += std::to_string(bone);
-    return k;
-}
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -61,14 +56,8 @@ GroupKeyFile projectDocument(FrameList& frames, int selected) {
         const Figure& bones = frames.current().bones;
         file.beginGroup("Image" + std::to_string(position));
         for (int i = 0; i < kBoneCount; ++i) {
-            const Bone& bone = bones[i];
-            file.writeInt(key(kKeyLength, i), bone.length);
-            file.writeInt(key(kKeyMaxLength, i), bone.maxLength);
-            file.writeInt(key(kKeyAngle, i), bone.angle);
-            file.writeInt(key(kKeyOffsetX, i), roundToInt32(bone.offsetX));
-            file.writeInt(key(kKeyOffsetY, i), roundToInt32(bone.offsetY));
-            file.writeInt(key(kKeyAnchorX, i), bone.anchorX);
-            file.writeInt(key(kKeyAnchorY, i), bone.anchorY);
+            for (const BoneField& field : kBoneFields)
+                file.writeInt(boneKey(field, i), field.stored(bones[i]));
         }
         ++position;
     }
@@ -102,14 +91,8 @@ void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
         frames.last();
         Figure& bones = frames.insert().bones;
         for (int i = 0; i < kBoneCount; ++i) {
-            Bone& bone = bones[i];
-            bone.length = file.readInt(key(kKeyLength, i), 0);
-            bone.maxLength = file.readInt(key(kKeyMaxLength, i), 0);
-            bone.angle = file.readInt(key(kKeyAngle, i), 0);
-            bone.offsetX = static_cast<float>(file.readInt(key(kKeyOffsetX, i), 0));
-            bone.offsetY = static_cast<float>(file.readInt(key(kKeyOffsetY, i), 0));
-            bone.anchorX = file.readInt(key(kKeyAnchorX, i), 0);
-            bone.anchorY = file.readInt(key(kKeyAnchorY, i), 0);
+            for (const BoneField& field : kBoneFields)
+                field.restore(bones[i], file.readInt(boneKey(field, i), 0));
         }
     }
 }

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "project/group_key_file.h"
+#include "project/bone_fields.h"
 #include "support/app_fixture.h"
 
 namespace kelvaro {
@@ -25,8 +25,8 @@ std::string hostileProject(int groups, unsigned seed) {
     for (int g = 0; g < groups; ++g) {
         text += "[Image" + std::to_string(g) + "]\n";
         for (int bone = 0; bone < 11; ++bone) {
-            for (std::string_view stem : kBoneKeyStems) {
-                text += std::string(stem) + std::to_string(bone) + " = " +
+            for (const BoneField& field : kBoneFields) {
+                text += boneKey(field, bone) + " = " +
                         values[random() % std::size(values)] + "\n";
             }
         }

@@ -25,6 +25,10 @@ GroupKeyFile parseText(std::string_view text) {
     return GroupKeyFile::parse(bytesOf(text));
 }
 
+// The key stems of a project group, as the file format names them.
+constexpr std::string_view kBoneKeyStems[] = {"L\xE4nge", "MaxL\xE4nge", "Winkel", "X",
+                                              "Y",        "X_Fest",      "Y_Fest"};
+
 std::string boneKey(std::string_view stem, int bone) {
     return std::string(stem) + std::to_string(bone);
 }
@@ -58,7 +62,7 @@ TEST(GroupKeyFileWriter, FirstTwoLinesAreTheDocumentedBytes) {
     GroupKeyFile file;
     file.create();
     file.beginGroup("Image0");
-    file.writeInt(boneKey(kKeyLength, 0), 70);
+    file.writeInt(boneKey("L\xE4nge", 0), 70);
 
     const std::vector<std::uint8_t> expected = {
         0x5B, 0x49, 0x6D, 0x61, 0x67, 0x65, 0x30, 0x5D, 0x0D, 0x0A,                    //
@@ -272,7 +276,7 @@ TEST(GroupKeyFileRoundTrip, EveryKeyOfEveryGroupReadsBackItsValue) {
     for (int group = 0; group < kGroups; ++group) {
         writer.beginGroup("Image" + std::to_string(group));
         for (int bone = 0; bone < kBones; ++bone) {
-            for (int stem = 0; stem < static_cast<int>(kBoneKeyStems.size()); ++stem) {
+            for (int stem = 0; stem < static_cast<int>(std::size(kBoneKeyStems)); ++stem) {
                 writer.writeInt(boneKey(kBoneKeyStems[stem], bone), valueFor(group, bone, stem));
             }
         }
@@ -290,7 +294,7 @@ TEST(GroupKeyFileRoundTrip, EveryKeyOfEveryGroupReadsBackItsValue) {
         ASSERT_TRUE(reader.nextGroup());
         EXPECT_EQ(reader.groupName(), "Image" + std::to_string(group));
         for (int bone = 0; bone < kBones; ++bone) {
-            for (int stem = 0; stem < static_cast<int>(kBoneKeyStems.size()); ++stem) {
+            for (int stem = 0; stem < static_cast<int>(std::size(kBoneKeyStems)); ++stem) {
                 const std::string key = boneKey(kBoneKeyStems[stem], bone);
                 ASSERT_EQ(reader.readInt(key, kMissing), valueFor(group, bone, stem)) << key;
             }
@@ -317,7 +321,7 @@ TEST_F(GroupKeyFileDisk, SaveThenOpenReadsTheSameDocument) {
     GroupKeyFile writer;
     writer.create();
     writer.beginGroup("Image0");
-    writer.writeInt(boneKey(kKeyMaxLength, 10), -5);
+    writer.writeInt(boneKey("MaxL\xE4nge", 10), -5);
     const std::string path = pathOf("walk.kvr");
     ASSERT_EQ(writer.save(path), std::nullopt);
 
@@ -328,7 +332,7 @@ TEST_F(GroupKeyFileDisk, SaveThenOpenReadsTheSameDocument) {
     GroupKeyFile reader;
     ASSERT_EQ(reader.open(path), std::nullopt);
     ASSERT_TRUE(reader.nextGroup());
-    EXPECT_EQ(reader.readInt(boneKey(kKeyMaxLength, 10), kMissing), -5);
+    EXPECT_EQ(reader.readInt(boneKey("MaxL\xE4nge", 10), kMissing), -5);
 }
 
 TEST_F(GroupKeyFileDisk, FailedOpenKeepsTheDocumentAndSaysWhy) {
