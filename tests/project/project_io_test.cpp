@@ -464,14 +464,13 @@ TEST_F(ProjectFiles, FileThatIsNoProjectIsRefusedWithAMessageAndNothingChanges) 
 }
 
 TEST_F(ProjectFiles, FileWithoutReadPermissionIsRefusedWithAMessage) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root; the injected fault covers it";
     const std::string path = dir.path("locked.kvr");
     writeFile(path, groupText("Image0", kDefaultPose));
-    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    files::testing::denyReading(path);
     addFrames(1);
     const ProjectSnapshot before = snapshot();
     load(path);
+    files::testing::clearFaults();
     expectUnchanged(before, "unreadable file");
     ASSERT_EQ(scripted::desktop().errors.size(), 1u);
     EXPECT_TRUE(contains(scripted::desktop().errors[0].text, path));
@@ -548,14 +547,12 @@ TEST_F(ProjectFiles, FailedSaveKeepsThePreviousFileAndTheUnsavedState) {
 }
 
 TEST_F(ProjectFiles, SaveIntoAReadOnlyFolderKeepsThePreviousFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root; the injected fault covers it";
     const std::string target = dir.path("walk.kvr");
     writeFile(target, "old");
-    ASSERT_EQ(::chmod(dir.root().c_str(), 0555), 0);
+    files::testing::denyWritesIn(dir.root());
     addFrames(1);
     save(dir.path("walk"));
-    ASSERT_EQ(::chmod(dir.root().c_str(), 0755), 0);
+    files::testing::clearFaults();
     EXPECT_EQ(contentsOf(target), "old");
     EXPECT_EQ(folderContents(dir.root()), std::vector<std::string>{"walk.kvr"});
     EXPECT_FALSE(doc().projectSaved);
