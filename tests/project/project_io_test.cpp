@@ -276,14 +276,20 @@ TEST_F(ProjectFiles, EveryFieldComesBackAndOffsetsAsTheStoredIntegers) {
         for (int i = 0; i < kBoneCount; ++i) {
             // Values no pose editing would make: negative lengths, angles past 360, anchors
             // far off the canvas. A load takes them as they are.
-            Bone& b = bones[i];
-            b.length = -40 + 100 * f + i;
-            b.maxLength = 1000 * f + 3 * i;
-            b.angle = 400 + 360 * f - 7 * i;
-            b.anchorX = -5000 + 37 * f + i;
-            b.anchorY = 9000 - 11 * f * i;
-            b.offsetX = offsetFor(f, i, 0).value;
-            b.offsetY = offsetFor(f, i, 5).value;
+            // The bone is made whole and then stored in both places. Storing its fields one by
+            // one and then copying it is miscompiled by GCC 12.2 at -O3: loop distribution
+            // (-ftree-loop-distribution) moves the stores of the anchors, angle and maximum
+            // length below the copy, so the copy held the previous pose.
+            const Bone b{
+                .offsetX = offsetFor(f, i, 0).value,
+                .offsetY = offsetFor(f, i, 5).value,
+                .anchorX = -5000 + 37 * f + i,
+                .anchorY = 9000 - 11 * f * i,
+                .angle = 400 + 360 * f - 7 * i,
+                .maxLength = 1000 * f + 3 * i,
+                .length = -40 + 100 * f + i,
+            };
+            bones[i] = b;
             expected[f][i] = b;
             expected[f][i].offsetX = static_cast<float>(offsetFor(f, i, 0).stored);
             expected[f][i].offsetY = static_cast<float>(offsetFor(f, i, 5).stored);
