@@ -28,10 +28,12 @@ constexpr std::size_t kMaxNameStem = 200;
 constexpr int kMaxLinksFollowed = 40;
 
 // When this program started; temporaries of ours from before it are leftovers of a killed
-// save. Set while the program loads, before anything can save.
+// save. Set while the program loads, before anything can save. File systems stamp files from
+// the coarse clock, which can lag the precise one by a tick: read from the same clock, a file
+// written after the start never looks older than it.
 const timespec kProgramStart = [] {
     timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return now;
 }();
 
