@@ -81,6 +81,17 @@ std::optional<std::uint64_t> kibibyteField(const std::string& path, std::string_
     return *kib * kKibibyte;
 }
 
+// Whether a comma-separated list ("rw,memory") holds the word.
+bool listHas(std::string_view list, std::string_view word) {
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        if (list.substr(0, comma) == word)
+            return true;
+        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+    }
+    return false;
+}
+
 // mountinfo writes a space in a path as \040 and so on.
 std::string unescapeMountPath(std::string_view text) {
     std::string path;
@@ -115,11 +126,9 @@ std::optional<Mount> mountOf(std::string_view mountinfo, Hierarchy hierarchy) {
             continue;
         const std::string_view type = separator[1];
         const std::string_view options = separator[3];
-        const bool fits =
-            hierarchy == Hierarchy::Unified
-                ? type == "cgroup2"
-                : type == "cgroup" &&
-                      ("," + std::string(options) + ",").find(",memory,") != std::string::npos;
+        const bool fits = hierarchy == Hierarchy::Unified
+                              ? type == "cgroup2"
+                              : type == "cgroup" && listHas(options, "memory");
         if (fits)
             return Mount{unescapeMountPath(words[3]), unescapeMountPath(words[4])};
     }
@@ -138,10 +147,8 @@ std::optional<std::string> groupPathOf(std::string_view cgroups, Hierarchy hiera
         const std::string_view id = line.substr(0, first);
         const std::string_view controllers = line.substr(first + 1, second - first - 1);
         const std::string_view path = line.substr(second + 1);
-        const bool fits =
-            hierarchy == Hierarchy::Unified
-                ? id == "0" && controllers.empty()
-                : ("," + std::string(controllers) + ",").find(",memory,") != std::string::npos;
+        const bool fits = hierarchy == Hierarchy::Unified ? id == "0" && controllers.empty()
+                                                          : listHas(controllers, "memory");
         if (fits)
             return std::string(path);
     }
