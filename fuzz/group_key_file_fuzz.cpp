@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "project/group_key_file.h"
+#include "time_limit.h"
 
 namespace {
 
@@ -19,12 +20,10 @@ void readEverySchemaKey(const kelvaro::GroupKeyFile& file) {
     }
 }
 
-}  // namespace
-
 // Any bytes must parse, every lookup must stay inside the text, and writing a parsed document
 // out and reading it again must give the same lines: the written form is what the reader
 // expects.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void parseAndWriteAgain(const std::uint8_t* data, std::size_t size) {
     kelvaro::GroupKeyFile file = kelvaro::GroupKeyFile::parse(std::span(data, size));
     readEverySchemaKey(file);
     std::size_t groups = 0;
@@ -42,9 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool startsWithMark =
         written.size() >= 3 && written[0] == 0xEF && written[1] == 0xBB && written[2] == 0xBF;
     if (startsWithMark)
-        return 0;
+        return;
     const kelvaro::GroupKeyFile reread = kelvaro::GroupKeyFile::parse(written);
     if (reread.groupCount() != file.groupCount() || reread.assemble() != written)
         std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    kelvaro::fuzz::withinTimeLimit([&] { parseAndWriteAgain(data, size); });
     return 0;
 }

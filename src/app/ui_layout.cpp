@@ -44,15 +44,18 @@ constexpr CommandRow kHelpCommands[] = {
     {kCmdInfo, "Info", {}, -1, false},
 };
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on operator+ with a char here.
 std::string shortcutLabel(const KeyBinding& binding) {
     std::string label;
     if (binding.modifiers == Modifiers::Ctrl)
-        label = "Strg+";
+        label.append("Strg+");
     else if (binding.modifiers == Modifiers::Shift)
-        label = "Umschalt+";
+        label.append("Umschalt+");
     if (binding.key == static_cast<int>(Key::Delete))
-        return label + "Entf";
-    return label + static_cast<char>(binding.key);
+        label.append("Entf");
+    else
+        label.push_back(static_cast<char>(binding.key));
+    return label;
 }
 
 std::vector<MenuItemSpec> menuItems(std::span<const CommandRow> rows) {
@@ -62,7 +65,7 @@ std::vector<MenuItemSpec> menuItems(std::span<const CommandRow> rows) {
             items.push_back({MenuItemSpec::Kind::Separator, -1, {}});
         std::string text = row.label;
         if (row.keys[0].key != 0)
-            text += "\t" + shortcutLabel(row.keys[0]);
+            text.append("\t").append(shortcutLabel(row.keys[0]));
         items.push_back({MenuItemSpec::Kind::Item, row.command, std::move(text)});
     }
     return items;

@@ -1,14 +1,30 @@
 #pragma once
 
-// Makes the file layer fail on purpose, so tests can show that a failed save leaves the previous
-// file and no stray temporary behind. Not for use by the program itself.
+#include <string>
+
+// Makes the file layer fail on purpose, so tests can show what a failed or killed save leaves
+// behind and how a refusal reads, whoever runs them (root ignores permissions). Defined in the
+// tests' support library, which places itself between the file layer and the kernel through
+// platform/posix/system_calls.h; the program links none of it.
 namespace kelvaro::files::testing {
 
-enum class Step { Create, Write, Sync, Close, Rename, Read };
+// Create is the opening of a new file, unnamed or named; Link gives an unnamed file its name.
+enum class Step { Create, Write, Sync, Link, Close, Rename, Read };
 
-// The next time replaceFile or readWholeFile reaches the step it fails with errnoValue. A Write
-// fault strikes after part of the data is on disk, as a full disk would.
+// The next time the file layer reaches the step it fails with errnoValue. A Write fault strikes
+// after part of the data is on disk, as a full disk would.
 void failNext(Step step, int errnoValue);
+// The next time the step is reached the process is killed with SIGKILL before it is done, as by
+// kill -9. For a child process the test forks.
+void killAt(Step step);
+// Nothing can be created in, renamed into, linked into or removed from the folder (EACCES), as
+// in a folder without write permission.
+void denyWritesIn(const std::string& folder);
+// The file cannot be opened for reading (EACCES), as without read permission.
+void denyReading(const std::string& path);
+// The file system has no unnamed files (EOPNOTSUPP), as some network file systems.
+void refuseUnnamedFiles();
+// Undoes all of the above.
 void clearFaults();
 
 }  // namespace kelvaro::files::testing

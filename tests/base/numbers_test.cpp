@@ -58,9 +58,10 @@ TEST(ReadLenientInt, KeepsTheLow32BitsOfA64BitValue) {
     EXPECT_EQ(readLenientInt("4294967297"), 1);          // 2^32 + 1
     EXPECT_EQ(readLenientInt("2147483648"), INT32_MIN);  // 2^31 wraps
     EXPECT_EQ(readLenientInt("$FFFFFFFF"), -1);
-    // Far longer than 64 bits: wraps silently, never undefined.
-    EXPECT_EQ(readLenientInt64("99999999999999999999999999"),
-              readLenientInt64("99999999999999999999999999"));
+    // Far longer than 64 bits: wraps silently, never undefined. 10^26 - 1 modulo 2^64 is
+    // 15908979783594147839, read as a signed 64-bit value.
+    EXPECT_EQ(readLenientInt64("99999999999999999999999999"), -2537764290115403777);
+    EXPECT_EQ(readLenientInt("99999999999999999999999999"), -469762049);  // its low 32 bits
 }
 
 TEST(ReadStrictInt, DecimalOnlyAndSaturating) {

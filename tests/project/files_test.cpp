@@ -1,13 +1,17 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -124,28 +128,201 @@ TEST_F(Files, FailureAtAnyStepOfASaveKeepsTheOldFileAndLeavesNoTemporary) {
         {"write", testing::Step::Write, ENOSPC, "Kein Speicherplatz mehr auf dem Datenträger"},
         {"writeQuota", testing::Step::Write, EDQUOT, "Kein Speicherplatz mehr auf dem Datenträger"},
         {"sync", testing::Step::Sync, EIO, "Ein-/Ausgabefehler"},
+        {"link", testing::Step::Link, ENOSPC, "Kein Speicherplatz mehr auf dem Datenträger"},
         {"close", testing::Step::Close, EIO, "Ein-/Ausgabefehler"},
         {"rename", testing::Step::Rename, EROFS, "Schreibgeschützter Datenträger"},
     };
     const std::string path = pathOf("walk.kvr");
     const std::string oldText = "[Image0]\r\nX0 = 1\r\n";
     const std::vector<std::uint8_t> newBytes = awkwardBytes(100000);
+    for (const bool unnamedFiles : {true, false}) {
+        for (const Case& c : cases) {
+            // Without unnamed files nothing is linked.
+            if (!unnamedFiles && c.step == testing::Step::Link)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (unnamedFiles ? ", unnamed" : ", named"));
+            testing::clearFaults();
+            if (!unnamedFiles)
+                testing::refuseUnnamedFiles();
+            writeDirectly(path, oldText);
+            testing::failNext(c.step, c.errnoValue);
+
+            const std::optional<Error> error = replaceFile(path, newBytes);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, c.errnoValue);
+            EXPECT_EQ(error->reason, c.reason);
+            EXPECT_EQ(contentsOf(path), bytesOf(oldText));
+            EXPECT_EQ(folderContents(), std::vector<std::string>{"walk.kvr"});
+
+            // The fault was used up: the next save goes through.
+            ASSERT_EQ(replaceFile(path, newBytes), std::nullopt);
+            EXPECT_EQ(contentsOf(path), newBytes);
+        }
+    }
+}
+
+// A save killed at any step leaves the old file complete. An unnamed file vanishes with the
+// process; a temporary that already had a name is removed by the next save into the folder
+// once it is older than the program that saves.
+TEST_F(Files, SaveKilledAtAnyStepLeavesNothingBehindAfterTheNextSave) {
+    const testing::Step steps[] = {testing::Step::Create, testing::Step::Write,
+                                   testing::Step::Sync,   testing::Step::Link,
+                                   testing::Step::Close,  testing::Step::Rename};
+    const std::string oldText = "[Image0]\r\nX0 = 1\r\n";
+    const std::vector<std::uint8_t> newBytes = awkwardBytes(100000);
+    int caseNumber = 0;
+    for (const bool unnamedFiles : {true, false}) {
+        for (const testing::Step step : steps) {
+            if (!unnamedFiles && step == testing::Step::Link)
+                continue;
+            SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)) +
+                         (unnamedFiles ? ", unnamed" : ", named"));
+            // A folder of its own: each folder is looked through for leftovers once a run.
+            const fs::path caseFolder = folder_ / ("case" + std::to_string(caseNumber++));
+            fs::create_directory(caseFolder);
+            const std::string path = (caseFolder / "walk.kvr").string();
+            writeDirectly(path, oldText);
+
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (!unnamedFiles)
+                    testing::refuseUnnamedFiles();
+                testing::killAt(step);
+                (void)replaceFile(path, newBytes);
+                ::_exit(3);  // the kill never came
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            EXPECT_EQ(contentsOf(path), bytesOf(oldText));
+
+            const bool hadAName = !unnamedFiles || step == testing::Step::Close ||
+                                  step == testing::Step::Rename;
+            std::vector<std::string> names;
+            for (const fs::directory_entry& entry : fs::directory_iterator(caseFolder))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names.size(), hadAName && step != testing::Step::Create ? 2u : 1u);
+
+            // As if the program had been started again since.
+            const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            for (const std::string& name : names)
+                ASSERT_EQ(::utimensat(AT_FDCWD, (caseFolder / name).c_str(), anHourAgo, 0), 0);
+
+            ASSERT_EQ(replaceFile(path, newBytes), std::nullopt);
+            EXPECT_EQ(contentsOf(path), newBytes);
+            names.clear();
+            for (const fs::directory_entry& entry : fs::directory_iterator(caseFolder))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"walk.kvr"});
+        }
+    }
+}
+
+TEST_F(Files, OnlyOldTemporariesOfOurOwnAreRemoved) {
+    const std::vector<std::string> old = {
+        ".walk.kvr.kelvaro-Ab3dE9",   // a leftover: removed
+        ".other.bmp.kelvaro-000000",  // of another target: removed as well
+        ".walk.kvr.kelvaro-Ab3dE",    // one letter short
+        ".walk.kvr.kelvaro-Ab3dE9x",  // one letter too many
+        "walk.kvr.kelvaro-Ab3dE9",    // not hidden
+        ".walk.kvr.Ab3dE9",           // someone else's pattern
+        ".kelvaro-Ab3dE9",            // no name before the mark
+    };
+    for (const std::string& name : old) {
+        writeDirectly(pathOf(name), "partial");
+        const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, pathOf(name).c_str(), anHourAgo, 0), 0);
+    }
+    // Newer than the program: a save in progress, of this program or another one.
+    writeDirectly(pathOf(".walk.kvr.kelvaro-Zz9Zz9"), "in progress");
+    fs::create_directory(folder_ / ".dir.kvr.kelvaro-Ab3dE9");
+
+    ASSERT_EQ(replaceFile(pathOf("walk.kvr"), bytesOf("new")), std::nullopt);
+    std::vector<std::string> expected(old.begin() + 2, old.end());
+    expected.push_back(".walk.kvr.kelvaro-Zz9Zz9");
+    expected.push_back(".dir.kvr.kelvaro-Ab3dE9");
+    expected.push_back("walk.kvr");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderContents(), expected);
+}
+
+TEST_F(Files, WriteProtectedFileIsNotReplaced) {
+    // Root is not stopped by the permission bits; the protection holds for it all the same.
+    const std::string path = pathOf("walk.kvr");
+    writeDirectly(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    fs::create_symlink("walk.kvr", pathOf("link.kvr"));
+
+    for (const std::string& chosen : {path, pathOf("link.kvr")}) {
+        SCOPED_TRACE(chosen);
+        const std::optional<Error> error = replaceFile(chosen, bytesOf("new"));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, EACCES);
+        EXPECT_EQ(error->reason, "Die Datei ist schreibgeschützt");
+        EXPECT_EQ(contentsOf(path), bytesOf("old"));
+        EXPECT_EQ(permissionBits(path), 0444u);
+    }
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"link.kvr", "walk.kvr"}));
+
+    // Once writable again, the save goes through.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(replaceFile(path, bytesOf("new")), std::nullopt);
+    EXPECT_EQ(contentsOf(path), bytesOf("new"));
+}
+
+TEST_F(Files, LinksAreFollowedToTheFileTheyFinallyName) {
+    fs::create_directory(folder_ / "sub");
+    // A chain through a relative and an absolute link, ending in a name not yet there.
+    fs::create_symlink("sub/middle.kvr", pathOf("first.kvr"));
+    fs::create_symlink(pathOf("sub/last.kvr"), pathOf("sub/middle.kvr"));
+    ASSERT_EQ(replaceFile(pathOf("first.kvr"), bytesOf("new")), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(pathOf("first.kvr")));
+    EXPECT_TRUE(fs::is_symlink(pathOf("sub/middle.kvr")));
+    EXPECT_EQ(contentsOf(pathOf("sub/last.kvr")), bytesOf("new"));
+
+    // The second save replaces the file the links now reach.
+    ASSERT_EQ(replaceFile(pathOf("first.kvr"), bytesOf("newer")), std::nullopt);
+    EXPECT_EQ(contentsOf(pathOf("sub/last.kvr")), bytesOf("newer"));
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"first.kvr", "sub"}));
+}
+
+TEST_F(Files, LinksThatLeadNowhereAreRefused) {
+    fs::create_symlink("loop-b.kvr", pathOf("loop-a.kvr"));
+    fs::create_symlink("loop-a.kvr", pathOf("loop-b.kvr"));
+    fs::create_symlink("self.kvr", pathOf("self.kvr"));
+    fs::create_symlink("missing/walk.kvr", pathOf("dangling.kvr"));
+    struct Case {
+        const char* name;
+        int errnoValue;
+        const char* reason;
+    } cases[] = {
+        {"loop-a.kvr", ELOOP, "Zu viele Ebenen symbolischer Links"},
+        {"self.kvr", ELOOP, "Zu viele Ebenen symbolischer Links"},
+        {"dangling.kvr", ENOENT, "Datei oder Ordner nicht gefunden"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeDirectly(path, oldText);
-        testing::failNext(c.step, c.errnoValue);
-
-        const std::optional<Error> error = replaceFile(path, newBytes);
+        const std::optional<Error> error = replaceFile(pathOf(c.name), bytesOf("new"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, c.errnoValue);
         EXPECT_EQ(error->reason, c.reason);
-        EXPECT_EQ(contentsOf(path), bytesOf(oldText));
-        EXPECT_EQ(folderContents(), std::vector<std::string>{"walk.kvr"});
-
-        // The fault was used up: the next save goes through.
-        ASSERT_EQ(replaceFile(path, newBytes), std::nullopt);
-        EXPECT_EQ(contentsOf(path), newBytes);
     }
+    EXPECT_TRUE(fs::is_symlink(pathOf("loop-a.kvr")));
+    EXPECT_TRUE(fs::is_symlink(pathOf("self.kvr")));
+    EXPECT_EQ(folderContents(),
+              (std::vector<std::string>{"dangling.kvr", "loop-a.kvr", "loop-b.kvr", "self.kvr"}));
+}
+
+// A save replaces the name it was given; the file's other hard links keep the old bytes, as
+// they would after any save that never half-writes the file.
+TEST_F(Files, OtherHardLinksKeepTheOldBytes) {
+    writeDirectly(pathOf("walk.kvr"), "old");
+    fs::create_hard_link(pathOf("walk.kvr"), pathOf("copy.kvr"));
+    ASSERT_EQ(replaceFile(pathOf("walk.kvr"), bytesOf("new")), std::nullopt);
+    EXPECT_EQ(contentsOf(pathOf("walk.kvr")), bytesOf("new"));
+    EXPECT_EQ(contentsOf(pathOf("copy.kvr")), bytesOf("old"));
+    EXPECT_EQ(fs::hard_link_count(pathOf("copy.kvr")), 1u);
 }
 
 TEST_F(Files, ReplaceFileRefusesTargetsThatCannotBeFiles) {
@@ -176,18 +353,22 @@ TEST_F(Files, ReplaceFileRefusesTargetsThatCannotBeFiles) {
 }
 
 TEST_F(Files, ReplaceFileInAReadOnlyFolderIsRefused) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop root; the injected faults cover this path";
-    }
     const std::string path = pathOf("walk.kvr");
     writeDirectly(path, "old");
-    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    for (const bool unnamedFiles : {true, false}) {
+        SCOPED_TRACE(unnamedFiles ? "unnamed" : "named");
+        testing::clearFaults();
+        if (!unnamedFiles)
+            testing::refuseUnnamedFiles();
+        testing::denyWritesIn(folder_.string());
 
-    const std::optional<Error> error = replaceFile(path, bytesOf("new"));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, EACCES);
-    EXPECT_EQ(error->reason, "Zugriff verweigert");
-    EXPECT_EQ(contentsOf(path), bytesOf("old"));
+        const std::optional<Error> error = replaceFile(path, bytesOf("new"));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, EACCES);
+        EXPECT_EQ(error->reason, "Zugriff verweigert");
+        EXPECT_EQ(contentsOf(path), bytesOf("old"));
+        EXPECT_EQ(folderContents(), std::vector<std::string>{"walk.kvr"});
+    }
 }
 
 TEST_F(Files, ReadWholeFileReportsWhatCannotBeRead) {
@@ -259,6 +440,7 @@ TEST(FileErrorReasons, NameTheCauseInGerman) {
         {"tooLong", ENAMETOOLONG, "Dateiname zu lang"},
         {"io", EIO, "Ein-/Ausgabefehler"},
         {"memory", ENOMEM, "Nicht genug Arbeitsspeicher"},
+        {"linkLoop", ELOOP, "Zu viele Ebenen symbolischer Links"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

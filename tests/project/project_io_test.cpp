@@ -276,14 +276,20 @@ TEST_F(ProjectFiles, EveryFieldComesBackAndOffsetsAsTheStoredIntegers) {
         for (int i = 0; i < kBoneCount; ++i) {
             // Values no pose editing would make: negative lengths, angles past 360, anchors
             // far off the canvas. A load takes them as they are.
-            Bone& b = bones[i];
-            b.length = -40 + 100 * f + i;
-            b.maxLength = 1000 * f + 3 * i;
-            b.angle = 400 + 360 * f - 7 * i;
-            b.anchorX = -5000 + 37 * f + i;
-            b.anchorY = 9000 - 11 * f * i;
-            b.offsetX = offsetFor(f, i, 0).value;
-            b.offsetY = offsetFor(f, i, 5).value;
+            // The bone is made whole and then stored in both places. Storing its fields one by
+            // one and then copying it is miscompiled by GCC 12.2 at -O3: loop distribution
+            // (-ftree-loop-distribution) moves the stores of the anchors, angle and maximum
+            // length below the copy, so the copy held the previous pose.
+            const Bone b{
+                .offsetX = offsetFor(f, i, 0).value,
+                .offsetY = offsetFor(f, i, 5).value,
+                .anchorX = -5000 + 37 * f + i,
+                .anchorY = 9000 - 11 * f * i,
+                .angle = 400 + 360 * f - 7 * i,
+                .maxLength = 1000 * f + 3 * i,
+                .length = -40 + 100 * f + i,
+            };
+            bones[i] = b;
             expected[f][i] = b;
             expected[f][i].offsetX = static_cast<float>(offsetFor(f, i, 0).stored);
             expected[f][i].offsetY = static_cast<float>(offsetFor(f, i, 5).stored);
@@ -464,14 +470,13 @@ TEST_F(ProjectFiles, FileThatIsNoProjectIsRefusedWithAMessageAndNothingChanges) 
 }
 
 TEST_F(ProjectFiles, FileWithoutReadPermissionIsRefusedWithAMessage) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root; the injected fault covers it";
     const std::string path = dir.path("locked.kvr");
     writeFile(path, groupText("Image0", kDefaultPose));
-    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    files::testing::denyReading(path);
     addFrames(1);
     const ProjectSnapshot before = snapshot();
     load(path);
+    files::testing::clearFaults();
     expectUnchanged(before, "unreadable file");
     ASSERT_EQ(scripted::desktop().errors.size(), 1u);
     EXPECT_TRUE(contains(scripted::desktop().errors[0].text, path));
@@ -548,14 +553,12 @@ TEST_F(ProjectFiles, FailedSaveKeepsThePreviousFileAndTheUnsavedState) {
 }
 
 TEST_F(ProjectFiles, SaveIntoAReadOnlyFolderKeepsThePreviousFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root; the injected fault covers it";
     const std::string target = dir.path("walk.kvr");
     writeFile(target, "old");
-    ASSERT_EQ(::chmod(dir.root().c_str(), 0555), 0);
+    files::testing::denyWritesIn(dir.root());
     addFrames(1);
     save(dir.path("walk"));
-    ASSERT_EQ(::chmod(dir.root().c_str(), 0755), 0);
+    files::testing::clearFaults();
     EXPECT_EQ(contentsOf(target), "old");
     EXPECT_EQ(folderContents(dir.root()), std::vector<std::string>{"walk.kvr"});
     EXPECT_FALSE(doc().projectSaved);

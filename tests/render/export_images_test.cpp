@@ -370,12 +370,10 @@ TEST_F(ExportTest, FailedFileIsReportedOnceAfterTheWalkAndTheOthersAreWritten) {
 }
 
 TEST_F(ExportTest, ReadOnlyFolderGivesOneErrorBoxAndNoFiles) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root; the injected fault covers it";
     startProject(2);
-    ASSERT_EQ(::chmod(dir.root().c_str(), 0555), 0);
+    files::testing::denyWritesIn(dir.root());
     exportAs(dir.path("walk"));
-    ASSERT_EQ(::chmod(dir.root().c_str(), 0755), 0);
+    files::testing::clearFaults();
     EXPECT_TRUE(folderContents(dir.root()).empty());
     ASSERT_EQ(scripted::desktop().errors.size(), 1u);
     const std::string& text = scripted::desktop().errors[0].text;

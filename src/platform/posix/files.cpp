@@ -1,42 +1,62 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <ctime>
+#include <mutex>
 #include <new>
 #include <random>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 #include "platform/files.h"
-#include "platform/files_testing.h"
+#include "platform/posix/system_calls.h"
 
 namespace kelvaro::files {
 namespace {
 
-constexpr std::size_t kStepCount = 6;
+// A temporary of ours is ".NAME" + kTemporaryMark + kSuffixLength letters or digits.
+constexpr std::string_view kTemporaryMark = ".kelvaro-";
+constexpr std::size_t kSuffixLength = 6;
+// Keeps the temporary's name within NAME_MAX even when the target's name is near it.
+constexpr std::size_t kMaxNameStem = 200;
+// As the kernel's own limit on links followed while resolving one path.
+constexpr int kMaxLinksFollowed = 40;
 
-// One slot per step, 0 when no fault is pending. Atomics because a test may arm a fault while
-// a worker thread happens to be touching files.
-std::array<std::atomic<int>, kStepCount> pendingFaults{};
-
-int takeFault(testing::Step step) {
-    return pendingFaults[static_cast<std::size_t>(step)].exchange(0);
-}
+// When this program started; temporaries of ours from before it are leftovers of a killed
+// save. Set while the program loads, before anything can save. File systems stamp files from
+// the coarse clock, which can lag the precise one by a tick: read from the same clock, a file
+// written after the start never looks older than it.
+const timespec kProgramStart = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}();
 
 Error errorFrom(int code) {
     return Error{code, reasonText(code)};
 }
 
-// Closes on every early return of the read path, where a failing close changes nothing.
-struct ReadDescriptor {
+// Closes on every early return, where a failing close changes nothing.
+struct Descriptor {
     int fd = -1;
-    ~ReadDescriptor() {
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    void reset() {
         if (fd >= 0)
-            ::close(fd);
+            systemCalls().close(fd);
+        fd = -1;
+    }
+    int release() {
+        const int taken = fd;
+        fd = -1;
+        return taken;
     }
 };
 
@@ -54,55 +74,141 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Saving through a symbolic link must update the file it points to; renaming over the link
-// itself would silently turn it into a plain file.
-std::string resolveLink(const std::string& path) {
-    struct stat linkStat {};
-    if (::lstat(path.c_str(), &linkStat) != 0 || !S_ISLNK(linkStat.st_mode))
-        return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr)
-        return path;
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
+std::string inFolder(const std::string& folder, std::string_view name) {
+    std::string path = folder == "/" ? std::string("/") : folder + "/";
+    path += name;
+    return path;
 }
 
-// O_EXCL with our own random names instead of mkstemp: mkstemp fixes the mode at 0600, while
-// open's 0666 lets the process's umask decide, as for any other new file.
-int createTemporary(const std::string& folder, const std::string& name, std::string& tempPath) {
-    // Keeps the temporary's name within NAME_MAX even when the target's name is near it.
-    constexpr std::size_t kMaxNameStem = 240;
+// Saving through a symbolic link must update the file it finally names; renaming over the
+// link would turn it into a plain file. Returns 0 or the errno, ELOOP for a circle of links.
+// A missing final name is no error: the save creates it (and fails if its folder is missing).
+int followLinks(const std::string& path, std::string& target) {
+    target = path;
+    for (int followed = 0;; ++followed) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(info.st_mode))
+            return 0;
+        if (followed == kMaxLinksFollowed)
+            return ELOOP;
+        std::string text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(target.c_str(), text.data(), text.size());
+        if (length < 0)
+            return errno;
+        text.resize(static_cast<std::size_t>(length));
+        target = text.starts_with('/') ? text : inFolder(folderOf(target), text);
+    }
+}
+
+bool isTemporaryLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool isOurTemporaryName(std::string_view name) {
+    const std::size_t markAt = name.rfind(kTemporaryMark);
+    if (name.size() < 2 || name[0] != '.' || markAt == std::string_view::npos || markAt < 2)
+        return false;
+    const std::string_view suffix = name.substr(markAt + kTemporaryMark.size());
+    if (suffix.size() != kSuffixLength)
+        return false;
+    for (char c : suffix) {
+        if (!isTemporaryLetter(c))
+            return false;
+    }
+    return true;
+}
+
+bool olderThanProgram(const timespec& modified) {
+    return modified.tv_sec < kProgramStart.tv_sec ||
+           (modified.tv_sec == kProgramStart.tv_sec && modified.tv_nsec < kProgramStart.tv_nsec);
+}
+
+// Removes temporaries of ours that a killed save left in the folder: plain files of this user,
+// named by our pattern, last written before this program started, so no save still running
+// (of this program or another one started since) can own them. A folder is looked through once
+// per run: no leftover older than the program can appear in it later, and an export of
+// thousands of files must not read the folder thousands of times.
+void removeLeftovers(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> folderDone;
+    {
+        std::lock_guard lock(mutex);
+        if (!folderDone.insert(folder).second)
+            return;
+    }
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isOurTemporaryName(entry->d_name))
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(info.st_mode) && info.st_uid == me && olderThanProgram(info.st_mtim))
+            systemCalls().unlink(inFolder(folder, entry->d_name).c_str());
+    }
+    ::closedir(listing);
+}
+
+// Sets tempPath to a new name of our pattern beside the target; `attempt` says whether the
+// name was free. O_EXCL with our own random names instead of mkstemp: mkstemp fixes the mode
+// at 0600, while open's 0666 lets the process's umask decide, as for any other new file.
+template <typename Attempt>
+int withTemporaryName(const std::string& folder, const std::string& name, std::string& tempPath,
+                      Attempt attempt) {
     constexpr std::string_view kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr int kAttempts = 100;
-    constexpr int kSuffixLength = 6;
 
     thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string prefix =
-        (folder == "/" ? std::string("/.") : folder + "/.") + name.substr(0, kMaxNameStem) + ".";
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string prefix = ".";
+    prefix += name.substr(0, kMaxNameStem);
+    prefix += kTemporaryMark;
+    prefix = inFolder(folder, prefix);
+    for (int i = 0; i < kAttempts; ++i) {
         tempPath = prefix;
-        for (int i = 0; i < kSuffixLength; ++i) {
+        for (std::size_t letter = 0; letter < kSuffixLength; ++letter)
             tempPath += kAlphabet[random() % kAlphabet.size()];
-        }
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        const int result = attempt(tempPath);
+        if (result >= 0 || errno != EEXIST)
+            return result;
     }
     errno = EEXIST;
     return -1;
 }
 
+int createNamedTemporary(const std::string& folder, const std::string& name,
+                         std::string& tempPath) {
+    return withTemporaryName(folder, name, tempPath, [](const std::string& candidate) {
+        return systemCalls().open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
+}
+
+// Gives the unnamed file a temporary name. The usual way through /proc needs no privilege;
+// AT_EMPTY_PATH is for systems without /proc mounted.
+int nameUnnamedFile(int fd, const std::string& folder, const std::string& name,
+                    std::string& tempPath) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int result = withTemporaryName(folder, name, tempPath, [&](const std::string& candidate) {
+        return systemCalls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(),
+                                    AT_SYMLINK_FOLLOW);
+    });
+    if (result == 0 || errno != ENOENT)
+        return result;
+    return withTemporaryName(folder, name, tempPath, [&](const std::string& candidate) {
+        return systemCalls().linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+    });
+}
+
 // Returns 0 or the errno of the failure.
 int writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    std::size_t limit = size;
-    const int injected = takeFault(testing::Step::Write);
-    if (injected != 0)
-        limit = size / 2;
     std::size_t written = 0;
-    while (written < limit) {
-        const ssize_t n = ::write(fd, data + written, limit - written);
+    while (written < size) {
+        const ssize_t n = systemCalls().write(fd, data + written, size - written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -110,7 +216,7 @@ int writeAll(int fd, const std::uint8_t* data, std::size_t size) {
         }
         written += static_cast<std::size_t>(n);
     }
-    return injected;
+    return 0;
 }
 
 void syncFolder(const std::string& folder) {
@@ -121,6 +227,77 @@ void syncFolder(const std::string& folder) {
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// A file the user protected against writing keeps its bytes, even where the folder would
+// allow replacing it. Decided by the permission bits as a file manager shows them, so that
+// the protection holds for root too, and by the kernel's own check for everyone else.
+std::optional<Error> refusalToOverwrite(const std::string& target, const struct stat& info) {
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return Error{EACCES, "Die Datei ist schreibgeschützt"};
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return errorFrom(EACCES);
+    return std::nullopt;
+}
+
+enum class Temporary { Unnamed, Named };
+
+// Writes the bytes into a new file and leaves it, complete and synced, at tempPath.
+// Returns 0 or the errno of the failure, having removed whatever it made.
+int writeTemporary(Temporary kind, const std::string& folder, const std::string& name,
+                   const struct stat* replaced, const std::vector<std::uint8_t>& bytes,
+                   std::string& tempPath) {
+    Descriptor file;
+    if (kind == Temporary::Unnamed) {
+        file.fd = systemCalls().open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    } else {
+        file.fd = createNamedTemporary(folder, name, tempPath);
+    }
+    if (file.fd < 0)
+        return errno;
+    bool named = kind == Temporary::Named;
+    auto discard = [&](int code) {
+        file.reset();
+        if (named)
+            systemCalls().unlink(tempPath.c_str());
+        return code;
+    };
+
+    // A replaced file keeps its owner and permissions where this process may give them;
+    // failing to is no reason to lose the save.
+    if (replaced != nullptr) {
+        struct stat made {};
+        if (::fstat(file.fd, &made) == 0 &&
+            (made.st_uid != replaced->st_uid || made.st_gid != replaced->st_gid)) {
+            [[maybe_unused]] const int ignored =
+                ::fchown(file.fd, replaced->st_uid, replaced->st_gid);
+        }
+        ::fchmod(file.fd, replaced->st_mode & 07777);
+    }
+
+    if (const int code = writeAll(file.fd, bytes.data(), bytes.size()); code != 0)
+        return discard(code);
+    // EINVAL: the file system offers no syncing at all; there is nothing more to wait for.
+    if (systemCalls().fsync(file.fd) != 0 && errno != EINVAL)
+        return discard(errno);
+    if (!named) {
+        if (nameUnnamedFile(file.fd, folder, name, tempPath) != 0) {
+            // Neither way of naming it works here (no /proc, no privilege): as unsupported.
+            const int code = errno;
+            return discard(code == ENOENT || code == EPERM ? EOPNOTSUPP : code);
+        }
+        named = true;
+    }
+    // After EINTR Linux has closed the descriptor anyway, and the data is already synced.
+    if (systemCalls().close(file.release()) != 0 && errno != EINTR)
+        return discard(errno);
+    return 0;
+}
+
+// Errors by which a file system says it has no unnamed files (EISDIR: kernels that predate
+// them read the flag as a request to open the folder).
+bool unnamedFilesUnsupported(int code) {
+    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL;
 }
 
 }  // namespace
@@ -143,6 +320,8 @@ std::string reasonText(int errnoValue) {
             return "Ein Teil des Pfades ist kein Ordner";
         case ENAMETOOLONG:
             return "Dateiname zu lang";
+        case ELOOP:
+            return "Zu viele Ebenen symbolischer Links";
         case EIO:
             return "Ein-/Ausgabefehler";
         case ENOMEM:
@@ -161,9 +340,9 @@ ReadResult readWholeFile(const std::string& path) {
         return std::move(result);
     };
 
-    ReadDescriptor file;
+    Descriptor file;
     // O_NONBLOCK: a named pipe chosen by mistake must not hang the program in open.
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    file.fd = systemCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
     if (file.fd < 0)
         return fail(errno);
     struct stat info {};
@@ -191,10 +370,7 @@ ReadResult readWholeFile(const std::string& path) {
             const bool intoSpare = filled == result.bytes.size();
             std::uint8_t* destination = intoSpare ? spare.data() : result.bytes.data() + filled;
             const std::size_t room = intoSpare ? spare.size() : result.bytes.size() - filled;
-            if (const int injected = takeFault(testing::Step::Read); injected != 0) {
-                return fail(injected);
-            }
-            const ssize_t n = ::read(file.fd, destination, room);
+            const ssize_t n = systemCalls().read(file.fd, destination, room);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -216,7 +392,9 @@ ReadResult readWholeFile(const std::string& path) {
 std::optional<Error> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     if (path.empty())
         return errorFrom(ENOENT);
-    const std::string target = resolveLink(path);
+    std::string target;
+    if (const int code = followLinks(path, target); code != 0)
+        return errorFrom(code);
     const std::string name = nameOf(target);
     if (name.empty())
         return errorFrom(EISDIR);
@@ -226,82 +404,27 @@ std::optional<Error> replaceFile(const std::string& path, const std::vector<std:
     const bool targetExists = ::stat(target.c_str(), &targetInfo) == 0;
     if (targetExists && S_ISDIR(targetInfo.st_mode))
         return errorFrom(EISDIR);
-
-    if (const int injected = takeFault(testing::Step::Create); injected != 0) {
-        return errorFrom(injected);
+    if (targetExists) {
+        if (std::optional<Error> refusal = refusalToOverwrite(target, targetInfo))
+            return refusal;
     }
+    removeLeftovers(folder);
+
+    const struct stat* replaced = targetExists ? &targetInfo : nullptr;
     std::string tempPath;
-    const int fd = createTemporary(folder, name, tempPath);
-    if (fd < 0)
-        return errorFrom(errno);
-    auto discard = [&tempPath](int code) {
-        ::unlink(tempPath.c_str());
+    int code = writeTemporary(Temporary::Unnamed, folder, name, replaced, bytes, tempPath);
+    if (unnamedFilesUnsupported(code))
+        code = writeTemporary(Temporary::Named, folder, name, replaced, bytes, tempPath);
+    if (code != 0)
         return errorFrom(code);
-    };
 
-    // A replaced file keeps its permissions; failing to copy them is no reason to lose the save.
-    if (targetExists)
-        ::fchmod(fd, targetInfo.st_mode & 07777);
-
-    if (const int code = writeAll(fd, bytes.data(), bytes.size()); code != 0) {
-        ::close(fd);
-        return discard(code);
+    if (systemCalls().rename(tempPath.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        systemCalls().unlink(tempPath.c_str());
+        return errorFrom(renameError);
     }
-    int syncError = takeFault(testing::Step::Sync);
-    // EINVAL: the file system offers no syncing at all; there is nothing more to wait for.
-    if (syncError == 0 && ::fsync(fd) != 0 && errno != EINVAL)
-        syncError = errno;
-    if (syncError != 0) {
-        ::close(fd);
-        return discard(syncError);
-    }
-    int closeError = takeFault(testing::Step::Close);
-    // After EINTR Linux has closed the descriptor anyway, and the data is already synced.
-    if (::close(fd) != 0 && errno != EINTR && closeError == 0)
-        closeError = errno;
-    if (closeError != 0)
-        return discard(closeError);
-
-    int renameError = takeFault(testing::Step::Rename);
-    if (renameError == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0)
-        renameError = errno;
-    if (renameError != 0)
-        return discard(renameError);
-
     syncFolder(folder);
     return std::nullopt;
 }
 
-std::uint64_t availableMemoryBytes() {
-    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
-        char line[256];
-        unsigned long long kibibytes = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, meminfo) != nullptr) {
-            found = std::sscanf(line, "MemAvailable: %llu kB", &kibibytes) == 1;
-        }
-        std::fclose(meminfo);
-        if (found)
-            return static_cast<std::uint64_t>(kibibytes) * 1024;
-    }
-    // Older kernels: free pages only, which undercounts the reclaimable caches.
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return UINT64_MAX;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-}
-
-namespace testing {
-
-void failNext(Step step, int errnoValue) {
-    pendingFaults[static_cast<std::size_t>(step)].store(errnoValue);
-}
-
-void clearFaults() {
-    for (std::atomic<int>& fault : pendingFaults)
-        fault.store(0);
-}
-
-}  // namespace testing
 }  // namespace kelvaro::files
