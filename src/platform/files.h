@@ -23,10 +23,18 @@ struct ReadResult {
 // too large for memory).
 [[nodiscard]] ReadResult readWholeFile(const std::string& path);
 
+enum class FolderSync { EachFile, ByCaller };
+
 // A new file beside the target, every byte written and flushed to disk, then renamed over the
-// target. On any failure the target is untouched and the temporary file is gone.
+// target. On any failure the target is untouched and the temporary file is gone. The rename is
+// made durable by syncing the folder, unless the caller writes many files into one folder and
+// syncs it once after the last (syncFolderOf).
 [[nodiscard]] std::optional<Error> replaceFile(const std::string& path,
-                                               const std::vector<std::uint8_t>& bytes);
+                                               const std::vector<std::uint8_t>& bytes,
+                                               FolderSync folderSync = FolderSync::EachFile);
+
+// Makes the renames into the folder that holds `path` durable.
+void syncFolderOf(const std::string& path);
 
 // Available memory, for refusing work that cannot fit. Includes what the kernel can reclaim.
 [[nodiscard]] std::uint64_t availableMemoryBytes();

@@ -25,13 +25,19 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }  // namespace
 
 std::vector<std::uint8_t> encodeBmp(const Image& image) {
+    std::vector<std::uint8_t> out;
+    encodeBmp(image, out);
+    return out;
+}
+
+void encodeBmp(const Image& image, std::vector<std::uint8_t>& out) {
     const auto width = static_cast<std::size_t>(image.width());
     const auto height = static_cast<std::size_t>(image.height());
     const std::size_t pixelRowBytes = width * Image::kBytesPerPixel;
     const std::size_t fileRowBytes = (pixelRowBytes + 3) / 4 * 4;
     const std::size_t pixelDataSize = fileRowBytes * height;
 
-    std::vector<std::uint8_t> out;
+    out.clear();
     out.reserve(kPixelDataOffset + pixelDataSize);
     out.push_back('B');  // signature
     out.push_back('M');
@@ -58,7 +64,6 @@ std::vector<std::uint8_t> encodeBmp(const Image& image) {
         std::memcpy(dest, image.row(static_cast<int>(y)), pixelRowBytes);
         dest += fileRowBytes;
     }
-    return out;
 }
 
 }  // namespace kelvaro

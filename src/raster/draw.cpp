@@ -443,7 +443,14 @@ Image scaleAreaAverage(const Image& source, int width, int height) {
 }
 
 Image mirrorLeftRight(const Image& source) {
-    Image result(source.width(), source.height());
+    Image result;
+    mirrorLeftRight(source, result);
+    return result;
+}
+
+void mirrorLeftRight(const Image& source, Image& result) {
+    if (result.width() != source.width() || result.height() != source.height())
+        result = Image(source.width(), source.height());
     const auto width = static_cast<std::size_t>(source.width());
     for (int y = 0; y < source.height(); ++y) {
         const std::uint8_t* from = source.row(y);
@@ -453,7 +460,6 @@ Image mirrorLeftRight(const Image& source) {
             std::memcpy(to, from + x * kBpp, kBpp);
         }
     }
-    return result;
 }
 
 }  // namespace kelvaro

@@ -148,4 +148,10 @@ ImageHandle renderPicture(ImageTable& images, FrameList& frames) {
     return handle;
 }
 
+void renderPicture(Image& target, FrameList& frames, const ImageTable& images) {
+    if (target.width() != kCanvasSize || target.height() != kCanvasSize)
+        target = Image(kCanvasSize, kCanvasSize);
+    drawFrame(target, frames, images, frames.index(), Handles::Hide, 0);
+}
+
 }  // namespace kelvaro

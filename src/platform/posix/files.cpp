@@ -213,7 +213,8 @@ ReadResult readWholeFile(const std::string& path) {
     return result;
 }
 
-std::optional<Error> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+std::optional<Error> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                 FolderSync folderSync) {
     if (path.empty())
         return errorFrom(ENOENT);
     const std::string target = resolveLink(path);
@@ -268,8 +269,13 @@ std::optional<Error> replaceFile(const std::string& path, const std::vector<std:
     if (renameError != 0)
         return discard(renameError);
 
-    syncFolder(folder);
+    if (folderSync == FolderSync::EachFile)
+        syncFolder(folder);
     return std::nullopt;
+}
+
+void syncFolderOf(const std::string& path) {
+    syncFolder(folderOf(resolveLink(path)));
 }
 
 std::uint64_t availableMemoryBytes() {
