@@ -1,0 +1,173 @@
+// Exporting a long animation: the window's "Bilder exportieren" and the command line's BMPs and
+// GIF, each next to the floor for the same bytes measured in the same run: one write and one
+// fsync per file, nothing else. The files go to a fresh folder under the system's temporary
+// folder, so the figures are those of the disk it lies on.
+//
+//   build/bench/export_bench --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/render_command.h"
+#include "figure/pose.h"
+#include "frames/document.h"
+#include "project/project_io.h"
+#include "raster/bmp.h"
+#include "raster/image.h"
+#include "render/export_images.h"
+#include "support/scripted_platform.h"
+
+namespace kelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 1000;
+
+// Wall time of the baseline, for the ratios of the benchmarks after it.
+double rawWriteSeconds = 0;
+
+fs::path benchFolder() {
+    static const fs::path root = [] {
+        std::string pattern = (fs::temp_directory_path() / "kelvaro-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        std::atexit([] { fs::remove_all(benchFolder()); });
+        return fs::path(pattern);
+    }();
+    return root;
+}
+
+// A fresh, empty output folder, so no benchmark pays for removing another's files.
+std::string emptyFolder(const std::string& name) {
+    const fs::path folder = benchFolder() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+// An animation of kFrames frames, each a slightly different pose: bones only, no pictures.
+Document& animation() {
+    static Document doc;
+    if (doc.frames.empty()) {
+        for (int i = 0; i < kFrames; ++i) {
+            Figure& bones = doc.frames.insert().bones;
+            applyDefaultPose(bones);
+            setBonePose(bones, 0, 190 - i % 90, 70);
+            setBonePose(bones, 5, 170 + i % 45, 70);
+            recomputeOffsets(bones);
+        }
+    }
+    return doc;
+}
+
+const std::string& projectFile() {
+    static const std::string path = [] {
+        const std::string file = (benchFolder() / "walk.kvr").string();
+        if (projectDocument(animation().frames, 0).save(file))
+            std::abort();
+        return file;
+    }();
+    return path;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void reportAgainstRawWrite(benchmark::State& state, double wallSeconds, double cpu) {
+    state.counters["x_raw_write"] = rawWriteSeconds > 0 ? wallSeconds / rawWriteSeconds : 0;
+    state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / kFrames;
+}
+
+// The floor: the same 2,000 BMP files' bytes, one write and one fsync each.
+void rawWriteAndFsyncPerFile(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = encodeBmp(Image(400, 400));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = emptyFolder("raw");
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 2 * kFrames; ++i) {
+            const std::string path = folder + "/" + std::to_string(i) + ".bmp";
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0 ||
+                ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                ::fsync(fd) != 0) {
+                state.SkipWithError("raw write failed");
+            }
+            ::close(fd);
+        }
+        rawWriteSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+}
+BENCHMARK(rawWriteAndFsyncPerFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// "Bilder exportieren" after the dialog: every frame drawn, mirrored, encoded and written safely.
+void windowExport(benchmark::State& state) {
+    scripted::reset();
+    Document& doc = animation();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = emptyFolder("window");
+        state.ResumeTiming();
+        const double cpuStart = cpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        const ExportReport report = exportImagesTo(doc, folder + "/w");
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (report.written != 2 * kFrames)
+            state.SkipWithError("export failed");
+        reportAgainstRawWrite(state, wall, cpuSeconds() - cpuStart);
+    }
+}
+BENCHMARK(windowExport)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The command line from the project file to the files: load, draw, write.
+void commandLine(benchmark::State& state, const std::string& form) {
+    scripted::reset();
+    const std::string& project = projectFile();
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = emptyFolder("command");
+        const std::string target = form == "--gif" ? folder + "/w.gif" : folder + "/w";
+        const cli::CommandLine line =
+            cli::parseCommandLine(std::vector<std::string>{form, target, project});
+        state.ResumeTiming();
+        const double cpuStart = cpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (cli::runRenderCommand(line, quiet, false) != 0)
+            state.SkipWithError("command failed");
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        reportAgainstRawWrite(state, wall, cpuSeconds() - cpuStart);
+    }
+    std::fclose(quiet);
+}
+void commandLineBmps(benchmark::State& state) {
+    commandLine(state, "--export");
+}
+void commandLineGif(benchmark::State& state) {
+    commandLine(state, "--gif");
+}
+BENCHMARK(commandLineBmps)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(commandLineGif)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvaro
