@@ -33,18 +33,24 @@ namespace fs = std::filesystem;
 
 constexpr int kFrames = 1000;
 
-// Wall time of the baseline, for the ratios of the benchmarks after it.
+// Wall and CPU time of the baseline, for the ratios of the benchmarks after it.
 double rawWriteSeconds = 0;
+double rawWriteCpuSeconds = 0;
 
-fs::path benchFolder() {
-    static const fs::path root = [] {
+// Made once and never destroyed, so the removal at exit still finds it.
+const fs::path& benchFolder() {
+    static const fs::path* root = [] {
         std::string pattern = (fs::temp_directory_path() / "kelvaro-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
-        std::atexit([] { fs::remove_all(benchFolder()); });
-        return fs::path(pattern);
+        return new fs::path(pattern);
     }();
-    return root;
+    static const bool removedAtExit = [] {
+        std::atexit([] { fs::remove_all(*root); });
+        return true;
+    }();
+    (void)removedAtExit;
+    return *root;
 }
 
 // A fresh, empty output folder, so no benchmark pays for removing another's files.
@@ -92,6 +98,8 @@ double cpuSeconds() {
 void reportAgainstRawWrite(benchmark::State& state, double wallSeconds, double cpu) {
     state.counters["x_raw_write"] = rawWriteSeconds > 0 ? wallSeconds / rawWriteSeconds : 0;
     state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / kFrames;
+    // The kernel's share of writing the bytes is paid by the floor too.
+    state.counters["cpu_ms_per_frame_beyond_raw"] = (cpu - rawWriteCpuSeconds) * 1000.0 / kFrames;
 }
 
 // The floor: the same 2,000 BMP files' bytes, one write and one fsync each.
@@ -101,6 +109,7 @@ void rawWriteAndFsyncPerFile(benchmark::State& state) {
         state.PauseTiming();
         const std::string folder = emptyFolder("raw");
         state.ResumeTiming();
+        const double cpuStart = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 2 * kFrames; ++i) {
             const std::string path = folder + "/" + std::to_string(i) + ".bmp";
@@ -114,6 +123,8 @@ void rawWriteAndFsyncPerFile(benchmark::State& state) {
         }
         rawWriteSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rawWriteCpuSeconds = cpuSeconds() - cpuStart;
+        state.counters["cpu_ms_per_frame"] = rawWriteCpuSeconds * 1000.0 / kFrames;
     }
 }
 BENCHMARK(rawWriteAndFsyncPerFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

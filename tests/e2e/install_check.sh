@@ -25,13 +25,17 @@ grep -qx 'MimeType=application/x-kelvaro-project;' "$desktop" || fail "no MIME t
 for size in 16 22 24 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/kelvaro.png"
     [ -f "$icon" ] || fail "no ${size}px icon"
-    [ "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')" = " 0 0 0 $size 0 0 0 $size" ] ||
+    # The PNG header's width and height, big-endian, right after the signature and chunk head.
+    read -r w3 w2 w1 w0 h3 h2 h1 h0 < <(od -An -tu1 -j16 -N8 "$icon")
+    [ $(((w3 << 24) | (w2 << 16) | (w1 << 8) | w0)) = "$size" ] &&
+        [ $(((h3 << 24) | (h2 << 16) | (h1 << 8) | h0)) = "$size" ] ||
         fail "the ${size}px icon is not ${size} x ${size}"
 done
 
 [ -f "$prefix/share/mime/packages/kelvaro.xml" ] || fail "no MIME package"
 if command -v update-mime-database >/dev/null; then
-    update-mime-database "$prefix/share/mime" || fail "update-mime-database refused the package"
+    XDG_DATA_DIRS="$prefix/share" update-mime-database "$prefix/share/mime" ||
+        fail "update-mime-database refused the package"
     [ -f "$prefix/share/mime/application/x-kelvaro-project.xml" ] || fail "the MIME type is unknown"
     grep -q '\*\.kvr' "$prefix/share/mime/globs2" || fail "*.kvr is not a glob of the type"
 fi
