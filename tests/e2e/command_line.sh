@@ -6,7 +6,12 @@ set -euo pipefail
 
 program=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+tiny=""
+cleanup() {
+    [ -n "$tiny" ] && umount "$tiny" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -79,5 +84,25 @@ headless --gif "$work/x.gif" --to 4 "$work/walk.kvr"
 headless --export "$work/bmp/x" "$work/nothing.kvr"
 [ "$status" = 1 ] || fail "a missing project ended with $status"
 grep -q "nothing.kvr" "$work/err" || fail "the missing project is not named"
+
+# A disk that really fills up, where the machine lets us mount one: the files that fit stay,
+# the message names the first that did not, and no temporary file is left behind.
+mkdir "$work/tiny"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=1m tmpfs "$work/tiny" 2>/dev/null; then
+    tiny=$work/tiny
+    headless --export "$tiny/walk" "$work/walk.kvr"
+    [ "$status" = 1 ] || fail "an export onto a full disk ended with $status"
+    grep -q "Kein Speicherplatz" "$work/err" || fail "the full disk is not given as the reason"
+    grep -q "$tiny/walk" "$work/err" || fail "the full disk's file is not named"
+    ! ls -A "$tiny" | grep -q '^\.' || fail "a temporary file was left on the full disk"
+    rm -f "$tiny"/*
+    head -c 2000000 /dev/zero >"$tiny/filler" 2>/dev/null || true  # fills it to the last byte
+    headless --gif "$tiny/walk.gif" "$work/walk.kvr"
+    [ "$status" = 1 ] || fail "a GIF onto a full disk ended with $status"
+    grep -q "Kein Speicherplatz" "$work/err" || fail "the full disk is not given as the GIF's reason"
+    [ ! -e "$tiny/walk.gif" ] || fail "a GIF that did not fit was left behind"
+else
+    echo "no tmpfs could be mounted: the real full disk is covered by injected faults only"
+fi
 
 echo "command line: ok"
