@@ -35,7 +35,6 @@ constexpr int kFrames = 1000;
 
 // Wall and CPU time of the baseline, for the ratios of the benchmarks after it.
 double rawWriteSeconds = 0;
-double rawWriteCpuSeconds = 0;
 
 // Made once and never destroyed, so the removal at exit still finds it.
 const fs::path& benchFolder() {
@@ -86,20 +85,36 @@ const std::string& projectFile() {
     return path;
 }
 
-double cpuSeconds() {
+struct Cpu {
+    double user = 0;    // seconds in our own code
+    double system = 0;  // seconds in the kernel on our behalf: copying, file system, fsync
+    Cpu operator-(const Cpu& other) const { return {user - other.user, system - other.system}; }
+    double total() const { return user + system; }
+};
+
+Cpu cpuNow() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
-void reportAgainstRawWrite(benchmark::State& state, double wallSeconds, double cpu) {
+Cpu rawWriteCpu;
+
+void reportCpu(benchmark::State& state, const Cpu& cpu) {
+    state.counters["user_ms_per_frame"] = cpu.user * 1000.0 / kFrames;
+    state.counters["sys_ms_per_frame"] = cpu.system * 1000.0 / kFrames;
+    state.counters["cpu_ms_per_frame"] = cpu.total() * 1000.0 / kFrames;
+}
+
+void reportAgainstRawWrite(benchmark::State& state, double wallSeconds, const Cpu& cpu) {
     state.counters["x_raw_write"] = rawWriteSeconds > 0 ? wallSeconds / rawWriteSeconds : 0;
-    state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / kFrames;
+    reportCpu(state, cpu);
     // The kernel's share of writing the bytes is paid by the floor too.
-    state.counters["cpu_ms_per_frame_beyond_raw"] = (cpu - rawWriteCpuSeconds) * 1000.0 / kFrames;
+    state.counters["cpu_ms_per_frame_beyond_raw"] =
+        (cpu.total() - rawWriteCpu.total()) * 1000.0 / kFrames;
 }
 
 // The floor: the same 2,000 BMP files' bytes, one write and one fsync each.
@@ -109,7 +124,7 @@ void rawWriteAndFsyncPerFile(benchmark::State& state) {
         state.PauseTiming();
         const std::string folder = emptyFolder("raw");
         state.ResumeTiming();
-        const double cpuStart = cpuSeconds();
+        const Cpu cpuStart = cpuNow();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 2 * kFrames; ++i) {
             const std::string path = folder + "/" + std::to_string(i) + ".bmp";
@@ -123,8 +138,8 @@ void rawWriteAndFsyncPerFile(benchmark::State& state) {
         }
         rawWriteSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rawWriteCpuSeconds = cpuSeconds() - cpuStart;
-        state.counters["cpu_ms_per_frame"] = rawWriteCpuSeconds * 1000.0 / kFrames;
+        rawWriteCpu = cpuNow() - cpuStart;
+        reportCpu(state, rawWriteCpu);
     }
 }
 BENCHMARK(rawWriteAndFsyncPerFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -137,14 +152,14 @@ void windowExport(benchmark::State& state) {
         state.PauseTiming();
         const std::string folder = emptyFolder("window");
         state.ResumeTiming();
-        const double cpuStart = cpuSeconds();
+        const Cpu cpuStart = cpuNow();
         const auto start = std::chrono::steady_clock::now();
         const ExportReport report = exportImagesTo(doc, folder + "/w");
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (report.written != 2 * kFrames)
             state.SkipWithError("export failed");
-        reportAgainstRawWrite(state, wall, cpuSeconds() - cpuStart);
+        reportAgainstRawWrite(state, wall, cpuNow() - cpuStart);
     }
 }
 BENCHMARK(windowExport)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -161,13 +176,13 @@ void commandLine(benchmark::State& state, const std::string& form) {
         const cli::CommandLine line =
             cli::parseCommandLine(std::vector<std::string>{form, target, project});
         state.ResumeTiming();
-        const double cpuStart = cpuSeconds();
+        const Cpu cpuStart = cpuNow();
         const auto start = std::chrono::steady_clock::now();
         if (cli::runRenderCommand(line, quiet, false) != 0)
             state.SkipWithError("command failed");
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        reportAgainstRawWrite(state, wall, cpuSeconds() - cpuStart);
+        reportAgainstRawWrite(state, wall, cpuNow() - cpuStart);
     }
     std::fclose(quiet);
 }
