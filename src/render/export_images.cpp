@@ -20,9 +20,13 @@ void encodeBmpPicture(const Image& picture, std::vector<std::uint8_t>& out) {
     encodeBmp(picture, out);
 }
 
-// One picture, its mirror and one file's bytes, kept from frame to frame: an export of a long
-// animation would otherwise hand four fresh buffers per frame to the allocator and fault their
-// pages in again each time.
+void encodeMirroredBmpPicture(const Image& picture, std::vector<std::uint8_t>& out) {
+    encodeBmp(picture, out, BmpColumns::Mirrored);
+}
+
+// One picture, its mirror (for formats other than BMP) and one file's bytes, kept from frame to
+// frame: an export of a long animation would otherwise hand four fresh buffers per frame to the
+// allocator and fault their pages in again each time.
 struct ExportBuffers {
     Image picture;
     Image mirrored;
@@ -56,8 +60,9 @@ void writePicture(const Image* picture, const std::string& path, PictureEncoder 
     recordResult(error, path, report);
 }
 
-void exportFrame(Document& doc, const ExportTarget& target, int position, PictureEncoder encode,
-                 ExportBuffers& buffers, ExportReport& report) {
+void exportFrame(Document& doc, const ExportTarget& target, int position, ExportBuffers& buffers,
+                 ExportReport& report) {
+    const PictureEncoder encode = target.encode != nullptr ? target.encode : encodeBmpPicture;
     const Image* picture = nullptr;
     try {
         renderPicture(buffers.picture, doc.frames, doc.images);
@@ -66,6 +71,12 @@ void exportFrame(Document& doc, const ExportTarget& target, int position, Pictur
     }
     writePicture(picture, exportFileName(target.base, position, 'l', target.extension), encode,
                  buffers.bytes, report);
+    const std::string mirroredName = exportFileName(target.base, position, 'r', target.extension);
+    if (target.encode == nullptr) {
+        // A BMP's rows are written reversed straight from the picture: no mirrored copy.
+        writePicture(picture, mirroredName, encodeMirroredBmpPicture, buffers.bytes, report);
+        return;
+    }
     const Image* mirrored = nullptr;
     if (picture != nullptr) {
         try {
@@ -74,8 +85,7 @@ void exportFrame(Document& doc, const ExportTarget& target, int position, Pictur
         } catch (const std::bad_alloc&) {
         }
     }
-    writePicture(mirrored, exportFileName(target.base, position, 'r', target.extension), encode,
-                 buffers.bytes, report);
+    writePicture(mirrored, mirroredName, encode, buffers.bytes, report);
 }
 
 }  // namespace
@@ -101,11 +111,10 @@ ExportReport exportPictures(Document& doc, const ExportTarget& target,
     ExportReport report;
     const int count = doc.frames.size();
     const int last = target.last < 0 ? count - 1 : std::min(target.last, count - 1);
-    const PictureEncoder encode = target.encode != nullptr ? target.encode : encodeBmpPicture;
     ExportBuffers buffers;
     for (int position = std::max(target.first, 0); position <= last; ++position) {
         doc.frames.select(position);
-        exportFrame(doc, target, position, encode, buffers, report);
+        exportFrame(doc, target, position, buffers, report);
         if (progress && !progress(position - target.first + 1)) {
             report.cancelled = true;
             break;

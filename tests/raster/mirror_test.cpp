@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "raster/bmp.h"
 #include "raster/draw.h"
 
 namespace kelvaro {
@@ -30,6 +35,31 @@ TEST(MirrorLeftRight, PixelXComesFromWidthMinusOneMinusXForEveryWidth) {
                 }
             }
             EXPECT_EQ(mirrorLeftRight(source), mirrored);
+        }
+    }
+}
+
+// An export keeps one byte buffer for all its files: whatever it held before, the bytes are those
+// of a fresh encoding, row padding included, and the mirrored form is the mirror's encoding.
+TEST(EncodeBmp, ReusedBufferAndMirroredColumnsGiveTheBytesOfAFreshEncoding) {
+    std::vector<std::uint8_t> buffer(7777, 0xAB);
+    for (int width = 1; width <= 9; ++width) {
+        for (int height = 1; height <= 3; ++height) {
+            Image image(width, height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    image.setPixel(x, y,
+                                   rgb(static_cast<std::uint8_t>(x * 31 + 5),
+                                       static_cast<std::uint8_t>(y * 77 + 3),
+                                       static_cast<std::uint8_t>(x + y + 100)));
+                }
+            }
+            std::fill(buffer.begin(), buffer.end(), 0xAB);
+            encodeBmp(image, buffer);
+            EXPECT_EQ(buffer, encodeBmp(image)) << width << " x " << height;
+            std::fill(buffer.begin(), buffer.end(), 0xCD);
+            encodeBmp(image, buffer, BmpColumns::Mirrored);
+            EXPECT_EQ(buffer, encodeBmp(mirrorLeftRight(image))) << width << " x " << height;
         }
     }
 }
