@@ -1,7 +1,7 @@
 // Exporting a long animation: the window's "Bilder exportieren" and the command line's BMPs and
-// GIF, each next to the floor for the same bytes measured in the same run: one write and one
-// fsync per file, nothing else. The files go to a fresh folder under the system's temporary
-// folder, so the figures are those of the disk it lies on.
+// GIF, each next to the floor for the same bytes measured right before it in the same run: one
+// write and one fsync per file, nothing else. The files go to fresh folders under the system's
+// temporary folder, so the figures are those of the disk it lies on; x_raw_write is the ratio.
 //
 //   build/bench/export_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -32,9 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFrames = 1000;
-
-// Wall and CPU time of the baseline, for the ratios of the benchmarks after it.
-double rawWriteSeconds = 0;
 
 // Made once and never destroyed, so the removal at exit still finds it.
 const fs::path& benchFolder() {
@@ -101,31 +98,26 @@ Cpu cpuNow() {
     return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
-Cpu rawWriteCpu;
+struct Measured {
+    double wallSeconds = 0;
+    Cpu cpu;
+};
 
-void reportCpu(benchmark::State& state, const Cpu& cpu) {
-    state.counters["user_ms_per_frame"] = cpu.user * 1000.0 / kFrames;
-    state.counters["sys_ms_per_frame"] = cpu.system * 1000.0 / kFrames;
-    state.counters["cpu_ms_per_frame"] = cpu.total() * 1000.0 / kFrames;
+template <typename Work>
+Measured measure(Work&& work) {
+    const Cpu cpuStart = cpuNow();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            cpuNow() - cpuStart};
 }
 
-void reportAgainstRawWrite(benchmark::State& state, double wallSeconds, const Cpu& cpu) {
-    state.counters["x_raw_write"] = rawWriteSeconds > 0 ? wallSeconds / rawWriteSeconds : 0;
-    reportCpu(state, cpu);
-    // The kernel's share of writing the bytes is paid by the floor too.
-    state.counters["cpu_ms_per_frame_beyond_raw"] =
-        (cpu.total() - rawWriteCpu.total()) * 1000.0 / kFrames;
-}
-
-// The floor: the same 2,000 BMP files' bytes, one write and one fsync each.
-void rawWriteAndFsyncPerFile(benchmark::State& state) {
-    const std::vector<std::uint8_t> bytes = encodeBmp(Image(400, 400));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string folder = emptyFolder("raw");
-        state.ResumeTiming();
-        const Cpu cpuStart = cpuNow();
-        const auto start = std::chrono::steady_clock::now();
+// The floor: the same 2,000 BMP files' bytes, one write and one fsync each, into a fresh
+// folder. Measured right before each export it is compared with, so both see the same disk.
+Measured rawWriteAndFsyncPerFile(benchmark::State& state) {
+    static const std::vector<std::uint8_t> bytes = encodeBmp(Image(400, 400));
+    const std::string folder = emptyFolder("raw");
+    return measure([&] {
         for (int i = 0; i < 2 * kFrames; ++i) {
             const std::string path = folder + "/" + std::to_string(i) + ".bmp";
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -136,33 +128,33 @@ void rawWriteAndFsyncPerFile(benchmark::State& state) {
             }
             ::close(fd);
         }
-        rawWriteSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rawWriteCpu = cpuNow() - cpuStart;
-        reportCpu(state, rawWriteCpu);
-    }
+    });
 }
-BENCHMARK(rawWriteAndFsyncPerFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void report(benchmark::State& state, const Measured& raw, const Measured& work) {
+    state.SetIterationTime(work.wallSeconds);
+    state.counters["raw_ms"] = raw.wallSeconds * 1000.0;
+    state.counters["x_raw_write"] = work.wallSeconds / raw.wallSeconds;
+    state.counters["user_ms_per_frame"] = work.cpu.user * 1000.0 / kFrames;
+    state.counters["sys_ms_per_frame"] = work.cpu.system * 1000.0 / kFrames;
+    // Writing the bytes costs the kernel CPU in the floor too: the part beyond it is ours.
+    state.counters["raw_cpu_ms_per_frame"] = raw.cpu.total() * 1000.0 / kFrames;
+}
 
 // "Bilder exportieren" after the dialog: every frame drawn, mirrored, encoded and written safely.
 void windowExport(benchmark::State& state) {
     scripted::reset();
     Document& doc = animation();
     for (auto _ : state) {
-        state.PauseTiming();
+        const Measured raw = rawWriteAndFsyncPerFile(state);
         const std::string folder = emptyFolder("window");
-        state.ResumeTiming();
-        const Cpu cpuStart = cpuNow();
-        const auto start = std::chrono::steady_clock::now();
-        const ExportReport report = exportImagesTo(doc, folder + "/w");
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (report.written != 2 * kFrames)
+        ExportReport result;
+        const Measured work = measure([&] { result = exportImagesTo(doc, folder + "/w"); });
+        if (result.written != 2 * kFrames)
             state.SkipWithError("export failed");
-        reportAgainstRawWrite(state, wall, cpuNow() - cpuStart);
+        report(state, raw, work);
     }
 }
-BENCHMARK(windowExport)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The command line from the project file to the files: load, draw, write.
 void commandLine(benchmark::State& state, const std::string& form) {
@@ -170,19 +162,16 @@ void commandLine(benchmark::State& state, const std::string& form) {
     const std::string& project = projectFile();
     std::FILE* quiet = std::fopen("/dev/null", "w");
     for (auto _ : state) {
-        state.PauseTiming();
+        const Measured raw = rawWriteAndFsyncPerFile(state);
         const std::string folder = emptyFolder("command");
         const std::string target = form == "--gif" ? folder + "/w.gif" : folder + "/w";
         const cli::CommandLine line =
             cli::parseCommandLine(std::vector<std::string>{form, target, project});
-        state.ResumeTiming();
-        const Cpu cpuStart = cpuNow();
-        const auto start = std::chrono::steady_clock::now();
-        if (cli::runRenderCommand(line, quiet, false) != 0)
+        int status = -1;
+        const Measured work = measure([&] { status = cli::runRenderCommand(line, quiet, false); });
+        if (status != 0)
             state.SkipWithError("command failed");
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        reportAgainstRawWrite(state, wall, cpuNow() - cpuStart);
+        report(state, raw, work);
     }
     std::fclose(quiet);
 }
@@ -192,8 +181,18 @@ void commandLineBmps(benchmark::State& state) {
 void commandLineGif(benchmark::State& state) {
     commandLine(state, "--gif");
 }
-BENCHMARK(commandLineBmps)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(commandLineGif)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One export of 1,000 frames takes seconds and 1 GB of disk; three paired runs give a median.
+#define KELVARO_EXPORT_BENCHMARK(name) \
+    BENCHMARK(name)                    \
+        ->Iterations(1)                \
+        ->Repetitions(3)               \
+        ->ReportAggregatesOnly(true)   \
+        ->UseManualTime()              \
+        ->Unit(benchmark::kMillisecond)
+KELVARO_EXPORT_BENCHMARK(windowExport);
+KELVARO_EXPORT_BENCHMARK(commandLineBmps);
+KELVARO_EXPORT_BENCHMARK(commandLineGif);
 
 }  // namespace
 }  // namespace kelvaro

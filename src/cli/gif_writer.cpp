@@ -136,7 +136,7 @@ std::vector<int> gifDelays(int count, std::int64_t intervalMs) {
     return delays;
 }
 
-GifResult encodeGif(int count, const PictureSource& picture, std::int64_t intervalMs,
+GifResult encodeGif(int count, const PictureAt& picture, std::int64_t intervalMs,
                     const GifProgress& progress) {
     GifResult result;
     if (count <= 0)

@@ -30,14 +30,14 @@ struct GifResult {
 };
 
 // Picture k of the sequence, 0 <= k < count. The reference need only live until the next call.
-using PictureSource = std::function<const Image&(int k)>;
+using PictureAt = std::function<const Image&(int k)>;
 // Called after each picture is encoded with the number done.
 using GifProgress = std::function<void(int done)>;
 
 // One animation of `count` same-sized pictures that loops forever. One shared palette when all
 // pictures together hold at most 256 colours, else one exact palette per picture. Each picture
 // is asked for twice: once for its colours, once to encode it.
-[[nodiscard]] GifResult encodeGif(int count, const PictureSource& picture, std::int64_t intervalMs,
+[[nodiscard]] GifResult encodeGif(int count, const PictureAt& picture, std::int64_t intervalMs,
                                   const GifProgress& progress = {});
 
 }  // namespace kelvaro::cli

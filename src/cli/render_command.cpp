@@ -59,6 +59,8 @@ int writePictures(Document& doc, const CommandLine& command, int first, int last
     }
     target.first = first;
     target.last = last;
+    // The load has just drawn every frame's picture from its pose, exactly as the export would.
+    target.source = PictureSource::FramePictures;
     ProgressLine progress(messages, progressLine, last - first + 1);
     const ExportReport report = exportPictures(doc, target, [&](int done) {
         progress.step(done);
@@ -78,7 +80,7 @@ int writeGif(Document& doc, const CommandLine& command, int first, int last, std
     // skin, no handles); one is drawn again only where the load could not keep it.
     Image drawn;
     Image mirrored;
-    const PictureSource picture = [&](int k) -> const Image& {
+    const PictureAt picture = [&](int k) -> const Image& {
         doc.frames.select(first + k);
         const Image* source = doc.images.get(doc.frames.current().picture);
         if (source == nullptr) {

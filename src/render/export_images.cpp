@@ -63,11 +63,15 @@ void writePicture(const Image* picture, const std::string& path, PictureEncoder 
 void exportFrame(Document& doc, const ExportTarget& target, int position, ExportBuffers& buffers,
                  ExportReport& report) {
     const PictureEncoder encode = target.encode != nullptr ? target.encode : encodeBmpPicture;
-    const Image* picture = nullptr;
-    try {
-        renderPicture(buffers.picture, doc.frames, doc.images);
-        picture = &buffers.picture;
-    } catch (const std::bad_alloc&) {
+    const Image* picture = target.source == PictureSource::FramePictures
+                               ? doc.images.get(doc.frames.current().picture)
+                               : nullptr;
+    if (picture == nullptr) {
+        try {
+            renderPicture(buffers.picture, doc.frames, doc.images);
+            picture = &buffers.picture;
+        } catch (const std::bad_alloc&) {
+        }
     }
     writePicture(picture, exportFileName(target.base, position, 'l', target.extension), encode,
                  buffers.bytes, report);
