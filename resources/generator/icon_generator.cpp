@@ -2,7 +2,11 @@
 // files. Every motif is described once on a 32-unit design grid; each of the eight sizes is
 // rendered from that description, so the sizes cannot drift apart.
 //
+// With --png it writes the application icon instead as PNG files in the layout of the
+// freedesktop icon theme (<size>x<size>/apps/kelvaro.png), for installing on Linux desktops.
+//
 // Usage: kelvaro_icon_generator <output folder> [--sheet <contact-sheet.ppm>]
+//        kelvaro_icon_generator --png <icon theme folder>
 
 #include <algorithm>
 #include <array>
@@ -17,10 +21,14 @@
 #include <string_view>
 #include <vector>
 
+#include <zlib.h>
+
 namespace kelvaro {
 namespace {
 
 constexpr std::array<int, 8> kIconSizes = {128, 96, 72, 64, 48, 32, 24, 16};
+// The sizes desktops ask an icon theme for.
+constexpr std::array<int, 8> kThemeSizes = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // The design grid: coordinates below are in units of 1/32 of the icon, so edges sit on whole
 // pixels at 32 and 16 and on whole pixels of the 32 × 32 toolbar image scaled from 128.
@@ -703,9 +711,83 @@ bool writeSheet(const std::filesystem::path& path,
     return sheet.write(path);
 }
 
+void putU32BigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+    }
+}
+
+void putPngChunk(std::vector<std::uint8_t>& out, const char* type,
+                 const std::vector<std::uint8_t>& data) {
+    putU32BigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putU32BigEndian(out, static_cast<std::uint32_t>(crc32(0, out.data() + typeAt,
+                                                          static_cast<uInt>(data.size() + 4))));
+}
+
+// 8-bit RGBA with straight alpha, each row unfiltered, compressed by zlib.
+std::vector<std::uint8_t> encodePng(const std::vector<Rgba8>& pixels, int size) {
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < size; ++y) {
+        raw.push_back(0);  // filter: none
+        for (int x = 0; x < size; ++x) {
+            const Rgba8& p = pixels[static_cast<std::size_t>(y * size + x)];
+            raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()),
+                  Z_BEST_COMPRESSION) != Z_OK) {
+        return {};
+    }
+    packed.resize(packedSize);
+
+    std::vector<std::uint8_t> header;
+    putU32BigEndian(header, static_cast<std::uint32_t>(size));  // width
+    putU32BigEndian(header, static_cast<std::uint32_t>(size));  // height
+    header.push_back(8);                                        // bits per channel
+    header.push_back(6);                                        // colour type: RGBA
+    header.push_back(0);                                        // compression: deflate
+    header.push_back(0);                                        // filter method
+    header.push_back(0);                                        // no interlace
+
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    putPngChunk(out, "IHDR", header);
+    putPngChunk(out, "IDAT", packed);
+    putPngChunk(out, "IEND", {});
+    return out;
+}
+
+int writeThemeIcons(const std::filesystem::path& themeDir) {
+    for (int size : kThemeSizes) {
+        Canvas canvas(size);
+        drawApplication(canvas);
+        const std::vector<std::uint8_t> bytes = encodePng(toStraight(canvas), size);
+        const std::filesystem::path folder =
+            themeDir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        std::ofstream f(folder / "kelvaro.png", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+        if (bytes.empty() || !f) {
+            std::cerr << "cannot write " << (folder / "kelvaro.png") << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int run(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--png") {
+        return writeThemeIcons(argv[2]);
+    }
     if (argc != 2 && argc != 4) {
-        std::cerr << "usage: " << argv[0] << " <output folder> [--sheet <file.ppm>]\n";
+        std::cerr << "usage: " << argv[0] << " <output folder> [--sheet <file.ppm>]\n"
+                  << "       " << argv[0] << " --png <icon theme folder>\n";
         return 2;
     }
     const std::filesystem::path outDir = argv[1];

@@ -235,11 +235,19 @@ void shutdownApplication(AppState& state) {
     state.doc.strip.reset();
 }
 
-int runApplication() {
+void openProjectFile(AppState& state, const std::string& path) {
+    const LoadResult result = loadProjectFrom(state.doc, path);
+    if (result.outcome == LoadOutcome::Missing)
+        platform::showError("Projekt laden", result.message);
+}
+
+int runApplication(const std::string& projectPath) {
     if (!platform::initialise())
         return 0;
     AppState state;
     if (startApplication(state)) {
+        if (!projectPath.empty())
+            openProjectFile(state, projectPath);
         while (runPass(state, kPassWaitMs)) {
         }
     }

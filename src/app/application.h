@@ -1,12 +1,19 @@
 #pragma once
 
+#include <string>
+
 #include "app/app_state.h"
 #include "platform/events.h"
 
 namespace kelvaro {
 
-// The program: start-up, the loop, shut-down. Always returns 0.
-int runApplication();
+// The program: start-up, the loop, shut-down. Always returns 0. A project path given on the
+// command line is opened once the window stands.
+int runApplication(const std::string& projectPath = {});
+
+// Opens a project as "Projekt laden" does with that file chosen; a name that names nothing is
+// refused with a message too, as the user typed it rather than picked it.
+void openProjectFile(AppState& state, const std::string& path);
 
 // Builds the main window and the first frame and starts the strip thread. False when the main
 // window cannot be opened; nothing else has happened then.

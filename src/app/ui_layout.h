@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/layout.h"
+#include "base/version.h"
 #include "platform/ui_spec.h"
 #include "preview/preview_layout.h"
 
@@ -16,7 +17,7 @@ constexpr int kMainClientHeight = 485;
 constexpr int kToolbarIconSize = 32;
 constexpr int kAngleField = 1;  // status bar field that shows the dragged angle
 
-constexpr const char* kAppTitle = "Kelvaro 2.3";
+constexpr const char* kAppTitle = "Kelvaro " KELVARO_VERSION;
 constexpr const char* kAppCaption = "Kelvaro";
 
 MainWindowSpec mainWindowSpec();

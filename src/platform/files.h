@@ -24,6 +24,8 @@ struct ReadResult {
 // too large for memory).
 [[nodiscard]] ReadResult readWholeFile(const std::string& path);
 
+enum class FolderSync { EachFile, ByCaller };
+
 // Writes bytes to path so that at every moment the target is either the old file or the new
 // one, complete. A symbolic link is followed to the file it finally names, which is created
 // when missing. A target without write permission is refused. Other names of a hard-linked
@@ -34,8 +36,15 @@ struct ReadResult {
 // has no unnamed files, a hidden temporary ".NAME.kelvaro-XXXXXX" is used instead; such
 // temporaries that are older than the running program are leftovers of a killed save and are
 // removed before the next save into their folder.
+//
+// The rename is made durable by syncing the folder, unless the caller writes many files into one
+// folder and syncs it once after the last (syncFolderOf).
 [[nodiscard]] std::optional<Error> replaceFile(const std::string& path,
-                                               const std::vector<std::uint8_t>& bytes);
+                                               const std::vector<std::uint8_t>& bytes,
+                                               FolderSync folderSync = FolderSync::EachFile);
+
+// Makes the renames into the folder that holds `path` durable.
+void syncFolderOf(const std::string& path);
 
 // Where the memory figures come from. The defaults describe the running process.
 struct MemorySources {

@@ -30,9 +30,14 @@ char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-void showLoadError(const std::string& path, const std::string& reason) {
-    platform::showError("Projekt laden",
-                        "Das Projekt „" + path + "“ konnte nicht geladen werden:\n" + reason);
+std::string loadErrorText(const std::string& path, const std::string& reason) {
+    return "Das Projekt „" + path + "“ konnte nicht geladen werden:\n" + reason;
+}
+
+LoadResult refuseLoad(const std::string& path, const std::string& reason) {
+    LoadResult result{LoadOutcome::Refused, loadErrorText(path, reason)};
+    platform::showError("Projekt laden", result.message);
+    return result;
 }
 
 }  // namespace
@@ -101,37 +106,39 @@ void loadProject(Document& doc) {
     const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
     if (path.empty())
         return;
+    loadProjectFrom(doc, path);
+}
 
+LoadResult loadProjectFrom(Document& doc, const std::string& path) {
     const std::uint64_t framesThatFit = framesThatFitInMemory();
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
     if (!sizeError && size > std::max(kMinimumSizeAllowed, framesThatFit * kBytesPerGroupAllowed)) {
-        showLoadError(path, "Die Datei ist zu groß für den verfügbaren Arbeitsspeicher.");
-        return;
+        return refuseLoad(path, "Die Datei ist zu groß für den verfügbaren Arbeitsspeicher.");
     }
 
     GroupKeyFile file;
     if (std::optional<files::Error> error = file.open(path)) {
         // The open dialog lets through a name that names nothing; there is nothing to load then.
         // Anything else that exists but cannot be read, a folder included, deserves a reason.
-        if (error->code != ENOENT)
-            showLoadError(path, error->reason);
-        return;
+        if (error->code == ENOENT)
+            return {LoadOutcome::Missing, loadErrorText(path, error->reason)};
+        return refuseLoad(path, error->reason);
     }
     if (file.groupCount() == 0) {
-        showLoadError(path, "Die Datei enthält keine Bilder; sie ist keine Kelvaro-Projektdatei.");
-        return;
+        return refuseLoad(path,
+                          "Die Datei enthält keine Bilder; sie ist keine Kelvaro-Projektdatei.");
     }
     if (file.groupCount() > framesThatFit) {
-        showLoadError(path, "Die Datei enthält " + std::to_string(file.groupCount()) +
-                                " Bilder; dafür reicht der Arbeitsspeicher nicht.");
-        return;
+        return refuseLoad(path, "Die Datei enthält " + std::to_string(file.groupCount()) +
+                                    " Bilder; dafür reicht der Arbeitsspeicher nicht.");
     }
     // Read every pose and render every image before touching the project, so that running
     // out of memory or cancelling a long load leaves the project as it was.
     FrameList loaded;
     const bool showProgress = file.groupCount() >= kLoadProgressFrom;
     bool complete = true;
+    LoadResult result;
     try {
         loaded.reserve(file.groupCount());
         readProjectFrames(file, loaded);
@@ -146,13 +153,15 @@ void loadProject(Document& doc) {
         }
     } catch (const std::bad_alloc&) {
         complete = false;
-        showLoadError(path, "Nicht genug Arbeitsspeicher.");
+        result = refuseLoad(path, "Nicht genug Arbeitsspeicher.");
     }
     if (showProgress)
         platform::endProgress();
     if (!complete) {
         loaded.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
-        return;
+        if (result.outcome == LoadOutcome::Loaded)
+            result.outcome = LoadOutcome::Cancelled;
+        return result;
     }
 
     std::unique_lock guard = lockStrip(doc.strip.get());
@@ -161,8 +170,11 @@ void loadProject(Document& doc) {
     doc.frames = std::move(loaded);
     doc.frames.forEach([&](Frame& frame) { stripAddItem(doc.strip.get(), frame.thumbnail); });
     doc.frames.select(stripSelectedIndex(doc.strip.get()));
-    guard.unlock();
+    // A document without a strip (the command line's) has no lock to give back.
+    if (guard.owns_lock())
+        guard.unlock();
     doc.projectSaved = true;
+    return result;
 }
 
 }  // namespace kelvaro

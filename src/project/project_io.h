@@ -18,6 +18,17 @@ SaveOutcome saveProject(Document& doc);
 // replaced only once the whole file has been read.
 void loadProject(Document& doc);
 
+enum class LoadOutcome { Loaded, Missing, Refused, Cancelled };
+
+struct LoadResult {
+    LoadOutcome outcome = LoadOutcome::Loaded;
+    std::string message;  // what the user is told when the file is not loaded
+};
+
+// "Projekt laden" once the file is chosen: every rule and refusal, each refusal shown in a box.
+// A name that names nothing is not shown (the open dialog lets one through), only returned.
+LoadResult loadProjectFrom(Document& doc, const std::string& path);
+
 // *walk* becomes *walk.kvr*; a name ending in ".kvr" in any case is kept.
 [[nodiscard]] std::string withProjectExtension(std::string path);
 

@@ -1,6 +1,7 @@
 #include "raster/draw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -443,17 +444,43 @@ Image scaleAreaAverage(const Image& source, int width, int height) {
 }
 
 Image mirrorLeftRight(const Image& source) {
-    Image result(source.width(), source.height());
-    const auto width = static_cast<std::size_t>(source.width());
-    for (int y = 0; y < source.height(); ++y) {
-        const std::uint8_t* from = source.row(y);
-        std::uint8_t* to = result.row(y) + width * kBpp;
-        for (std::size_t x = 0; x < width; ++x) {
-            to -= kBpp;
-            std::memcpy(to, from + x * kBpp, kBpp);
+    Image result;
+    mirrorLeftRight(source, result);
+    return result;
+}
+
+void mirrorLeftRight(const Image& source, Image& result) {
+    if (result.width() != source.width() || result.height() != source.height())
+        result = Image(source.width(), source.height());
+    for (int y = 0; y < source.height(); ++y)
+        mirrorRow(source.row(y), result.row(y), source.width());
+}
+
+void mirrorRow(const std::uint8_t* from, std::uint8_t* to, int width) {
+    const auto pixels = static_cast<std::size_t>(std::max(width, 0));
+    std::uint8_t* end = to + pixels * kBpp;
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels (12 bytes) per step in two words instead of four 3-byte copies: an
+        // export mirrors every picture, and this loop was most of its own CPU time.
+        for (; x + 4 <= pixels; x += 4) {
+            std::uint64_t low = 0;
+            std::uint32_t high = 0;
+            std::memcpy(&low, from + x * kBpp, 8);
+            std::memcpy(&high, from + x * kBpp + 8, 4);
+            const std::uint64_t p0 = low & 0xFFFFFF;
+            const std::uint64_t p1 = (low >> 24) & 0xFFFFFF;
+            const std::uint64_t p2 = (low >> 48) | (std::uint64_t{high & 0xFF} << 16);
+            const std::uint64_t p3 = high >> 8;
+            const std::uint64_t outLow = p3 | (p2 << 24) | (p1 << 48);
+            const auto outHigh = static_cast<std::uint32_t>((p1 >> 16) | (p0 << 8));
+            std::uint8_t* out = end - (x + 4) * kBpp;
+            std::memcpy(out, &outLow, 8);
+            std::memcpy(out + 8, &outHigh, 4);
         }
     }
-    return result;
+    for (; x < pixels; ++x)
+        std::memcpy(end - (x + 1) * kBpp, from + x * kBpp, kBpp);
 }
 
 }  // namespace kelvaro

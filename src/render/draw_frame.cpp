@@ -120,6 +120,12 @@ void drawPicture(Image& target, const Figure& figure) {
     drawFigure(target, figure);
 }
 
+void renderPicture(Image& target, const Figure& figure) {
+    if (target.width() != kCanvasSize || target.height() != kCanvasSize)
+        target = Image(kCanvasSize, kCanvasSize);
+    drawPicture(target, figure);
+}
+
 ImageHandle renderPicture(ImageTable& images, const Figure& figure) {
     const ImageHandle handle = images.create(kCanvasSize, kCanvasSize);
     if (Image* picture = images.get(handle))

@@ -58,6 +58,8 @@ void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int w
 // A new 400 x 400 picture of the figure, without handles or onion skin; kNoImage when it cannot
 // be made.
 [[nodiscard]] ImageHandle renderPicture(ImageTable& images, const Figure& figure);
+// The same picture into `target`, which becomes 400 x 400 and keeps its memory when it has it.
+void renderPicture(Image& target, const Figure& figure);
 
 // The onion alpha of the frame `distance` positions before the selected one.
 [[nodiscard]] int onionAlpha(int onionCount, int distance);

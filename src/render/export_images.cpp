@@ -1,6 +1,8 @@
 #include "render/export_images.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -14,19 +16,25 @@ namespace {
 
 constexpr int kProgressFrom = 10;
 
-void writeImage(const ImageTable& images, ImageHandle handle, const std::string& path,
-                ExportReport& report) {
-    const Image* image = images.get(handle);
-    std::optional<files::Error> error;
-    if (image == nullptr) {
-        error = files::Error{0, "Bild konnte nicht erzeugt werden"};
-    } else {
-        try {
-            error = files::replaceFile(path, encodeBmp(*image));
-        } catch (const std::bad_alloc&) {
-            error = files::Error{0, "Nicht genug Arbeitsspeicher"};
-        }
-    }
+void encodeBmpPicture(const Image& picture, std::vector<std::uint8_t>& out) {
+    encodeBmp(picture, out);
+}
+
+void encodeMirroredBmpPicture(const Image& picture, std::vector<std::uint8_t>& out) {
+    encodeBmp(picture, out, BmpColumns::Mirrored);
+}
+
+// One picture, its mirror (for formats other than BMP) and one file's bytes, kept from frame to
+// frame: an export of a long animation would otherwise hand four fresh buffers per frame to the
+// allocator and fault their pages in again each time.
+struct ExportBuffers {
+    Image picture;
+    Image mirrored;
+    std::vector<std::uint8_t> bytes;
+};
+
+void recordResult(const std::optional<files::Error>& error, const std::string& path,
+                  ExportReport& report) {
     if (error) {
         if (report.failed.empty())
             report.firstReason = error->reason;
@@ -36,10 +44,59 @@ void writeImage(const ImageTable& images, ImageHandle handle, const std::string&
     }
 }
 
+void writePicture(const Image* picture, const std::string& path, PictureEncoder encode,
+                  std::vector<std::uint8_t>& bytes, ExportReport& report) {
+    std::optional<files::Error> error;
+    if (picture == nullptr) {
+        error = files::Error{0, "Bild konnte nicht erzeugt werden"};
+    } else {
+        try {
+            encode(*picture, bytes);
+            error = files::replaceFile(path, bytes, files::FolderSync::ByCaller);
+        } catch (const std::bad_alloc&) {
+            error = files::Error{0, "Nicht genug Arbeitsspeicher"};
+        }
+    }
+    recordResult(error, path, report);
+}
+
+void exportFrame(Document& doc, const ExportTarget& target, int position, ExportBuffers& buffers,
+                 ExportReport& report) {
+    const PictureEncoder encode = target.encode != nullptr ? target.encode : encodeBmpPicture;
+    const Frame& frame = doc.frames.at(position);
+    const Image* picture =
+        target.source == PictureSource::FramePictures ? doc.images.get(frame.picture) : nullptr;
+    if (picture == nullptr) {
+        try {
+            renderPicture(buffers.picture, frame.bones);
+            picture = &buffers.picture;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    writePicture(picture, exportFileName(target.base, position, 'l', target.extension), encode,
+                 buffers.bytes, report);
+    const std::string mirroredName = exportFileName(target.base, position, 'r', target.extension);
+    if (target.encode == nullptr) {
+        // A BMP's rows are written reversed straight from the picture: no mirrored copy.
+        writePicture(picture, mirroredName, encodeMirroredBmpPicture, buffers.bytes, report);
+        return;
+    }
+    const Image* mirrored = nullptr;
+    if (picture != nullptr) {
+        try {
+            mirrorLeftRight(*picture, buffers.mirrored);
+            mirrored = &buffers.mirrored;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    writePicture(mirrored, mirroredName, encode, buffers.bytes, report);
+}
+
 }  // namespace
 
-std::string exportFileName(const std::string& base, int position, char side) {
-    return base + std::to_string(position) + side + ".bmp";
+std::string exportFileName(const std::string& base, int position, char side,
+                           const std::string& extension) {
+    return base + std::to_string(position) + side + extension;
 }
 
 ImageHandle mirrorImage(ImageTable& images, ImageHandle source) {
@@ -53,33 +110,48 @@ ImageHandle mirrorImage(ImageTable& images, ImageHandle source) {
     }
 }
 
-ExportReport exportImagesTo(Document& doc, const std::string& base) {
+ExportReport exportPictures(Document& doc, const ExportTarget& target,
+                            const ExportProgress& progress) {
     ExportReport report;
     const int count = doc.frames.size();
-    const bool showProgress = count >= kProgressFrom;
-    if (showProgress)
-        platform::beginProgress("Bilder exportieren", "Bilder werden exportiert …", count);
-    doc.frames.reset();
-    int position = 0;
-    while (doc.frames.next()) {
-        const ImageHandle drawn = renderPicture(doc.images, doc.frames.current().bones);
-        writeImage(doc.images, drawn, exportFileName(base, position, 'l'), report);
-        const ImageHandle mirrored = mirrorImage(doc.images, drawn);
-        writeImage(doc.images, mirrored, exportFileName(base, position, 'r'), report);
-        if (doc.images.isLive(drawn))
-            doc.images.free(drawn);
-        if (doc.images.isLive(mirrored))
-            doc.images.free(mirrored);
-        ++position;
-        if (showProgress && !platform::progressStep(position)) {
+    const int last = target.last < 0 ? count - 1 : std::min(target.last, count - 1);
+    ExportBuffers buffers;
+    for (int position = std::max(target.first, 0); position <= last; ++position) {
+        exportFrame(doc, target, position, buffers, report);
+        if (progress && !progress(position - target.first + 1)) {
             report.cancelled = true;
             break;
         }
     }
+    // Every file was synced before its rename; one sync of the folder makes all the renames
+    // durable at once instead of one folder sync per file.
+    if (report.written > 0)
+        files::syncFolderOf(exportFileName(target.base, 0, 'l', target.extension));
+    return report;
+}
+
+ExportReport exportImagesTo(Document& doc, const std::string& base) {
+    const int count = doc.frames.size();
+    const bool showProgress = count >= kProgressFrom;
+    if (showProgress)
+        platform::beginProgress("Bilder exportieren", "Bilder werden exportiert …", count);
+    ExportTarget target;
+    target.base = base;
+    const ExportReport report = exportPictures(
+        doc, target, [&](int done) { return !showProgress || platform::progressStep(done); });
     if (showProgress)
         platform::endProgress();
-    doc.frames.select(stripSelectedIndex(doc.strip.get()));
     return report;
+}
+
+std::string exportFailureText(const ExportReport& report) {
+    if (report.failed.empty())
+        return {};
+    const std::size_t failures = report.failed.size();
+    return (failures == 1 ? std::string("1 Datei konnte")
+                          : std::to_string(failures) + " Dateien konnten") +
+           " nicht geschrieben werden, zuerst „" + report.failed.front() + "“:\n" +
+           report.firstReason;
 }
 
 void exportImages(Document& doc) {
@@ -89,14 +161,8 @@ void exportImages(Document& doc) {
     if (base.empty())
         return;
     const ExportReport report = exportImagesTo(doc, base);
-    if (!report.failed.empty()) {
-        const std::size_t failures = report.failed.size();
-        platform::showError("Bilder exportieren",
-                            (failures == 1 ? std::string("1 Datei konnte")
-                                           : std::to_string(failures) + " Dateien konnten") +
-                                " nicht geschrieben werden, zuerst „" + report.failed.front() +
-                                "“:\n" + report.firstReason);
-    }
+    if (!report.failed.empty())
+        platform::showError("Bilder exportieren", exportFailureText(report));
 }
 
 }  // namespace kelvaro

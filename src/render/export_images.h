@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,36 @@ void exportImages(Document& doc);
 // The walk itself, for a base already chosen. The cursor ends on the strip's selected frame.
 ExportReport exportImagesTo(Document& doc, const std::string& base);
 
-[[nodiscard]] std::string exportFileName(const std::string& base, int position, char side);
+// Fills `out` with one picture's file bytes.
+using PictureEncoder = void (*)(const Image& picture, std::vector<std::uint8_t>& out);
+
+enum class PictureSource {
+    Draw,           // from the poses, exact even while a drag has not yet refreshed a frame
+    FramePictures,  // each frame's own picture where it has one: for a document just loaded
+};
+
+struct ExportTarget {
+    std::string base;
+    std::string extension = ".bmp";
+    PictureEncoder encode = nullptr;  // BMP when none
+    int first = 0;                    // positions, both included
+    int last = -1;                    // -1: the last frame
+    PictureSource source = PictureSource::Draw;
+};
+
+// Called after each frame with the number of frames done; false stops the walk (cancelled).
+using ExportProgress = std::function<bool(int done)>;
+
+// The walk for any picture format and range of frames. Each file is written safely on its own
+// (a temporary, synced, then renamed); the folder is synced once at the end.
+ExportReport exportPictures(Document& doc, const ExportTarget& target,
+                            const ExportProgress& progress = {});
+
+// The message shown when files could not be written, or "" when all were.
+[[nodiscard]] std::string exportFailureText(const ExportReport& report);
+
+[[nodiscard]] std::string exportFileName(const std::string& base, int position, char side,
+                                         const std::string& extension = ".bmp");
 
 // A left-right mirrored copy, or kNoImage when it cannot be made.
 [[nodiscard]] ImageHandle mirrorImage(ImageTable& images, ImageHandle source);

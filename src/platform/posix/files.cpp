@@ -389,7 +389,8 @@ ReadResult readWholeFile(const std::string& path) {
     return result;
 }
 
-std::optional<Error> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+std::optional<Error> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                 FolderSync folderSync) {
     if (path.empty())
         return errorFrom(ENOENT);
     std::string target;
@@ -423,8 +424,16 @@ std::optional<Error> replaceFile(const std::string& path, const std::vector<std:
         systemCalls().unlink(tempPath.c_str());
         return errorFrom(renameError);
     }
-    syncFolder(folder);
+    if (folderSync == FolderSync::EachFile)
+        syncFolder(folder);
     return std::nullopt;
+}
+
+void syncFolderOf(const std::string& path) {
+    std::string target;
+    if (followLinks(path, target) != 0)
+        target = path;
+    syncFolder(folderOf(target));
 }
 
 }  // namespace kelvaro::files

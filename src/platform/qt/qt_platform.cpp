@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #include <QApplication>
 #include <QCursor>
@@ -11,11 +12,39 @@
 #include <QTranslator>
 
 #include "platform/platform.h"
+#include "platform/qt/command_line.h"
 #include "platform/qt/qt_internal.h"
 
 namespace kelvaro::platform {
 
 namespace qt {
+
+namespace {
+
+struct CommandLine {
+    int* argc;
+    char** argv;
+};
+
+// QApplication keeps references to both for its whole life.
+CommandLine& commandLine() {
+    static int defaultCount = 1;
+    static char programName[] = "kelvaro";
+    static char* defaultArguments[] = {programName, nullptr};
+    static CommandLine line{&defaultCount, defaultArguments};
+    return line;
+}
+
+bool namesPlatform(const CommandLine& line) {
+    for (int i = 1; i < *line.argc; ++i) {
+        const std::string_view argument = line.argv[i];
+        if (argument == "-platform" || argument == "--platform")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 GuiState& gui() {
     static GuiState state;
@@ -52,6 +81,10 @@ void registerGadget(int gadget, QWidget* widget) {
     gui().gadgets[gadget] = widget;
 }
 
+void useCommandLine(int& argc, char** argv) {
+    commandLine() = CommandLine{&argc, argv};
+}
+
 }  // namespace qt
 
 bool initialise() {
@@ -62,16 +95,12 @@ bool initialise() {
     // Without any display Qt would abort; the program ends quietly instead, as it does when
     // its window cannot be opened.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qt::namesPlatform(qt::commandLine())) {
         std::fputs("Kelvaro braucht eine grafische Oberfläche: DISPLAY ist nicht gesetzt.\n",
                    stderr);
         return false;
     }
-    // QApplication keeps references to both for its whole life.
-    static int argc = 1;
-    static char programName[] = "kelvaro";
-    static char* argv[] = {programName, nullptr};
-    state.app = new QApplication(argc, argv);
+    state.app = new QApplication(*qt::commandLine().argc, qt::commandLine().argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The interface is German whatever the machine's language: Qt's own texts (file dialogs,
     // context menus) follow when its translations are installed.

@@ -1,0 +1,212 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+#include "base/version.h"
+
+namespace kelvaro::cli {
+
+namespace {
+
+constexpr int kMaxFramesPerSecond = 1000;  // the preview's interval is 1 ms there
+constexpr int kMaxFrameNumber = 2'000'000'000;
+
+constexpr std::array<std::string_view, 7> kRenderOptions = {
+    "--export", "--gif", "--format", "--fps", "--mirror", "--from", "--to"};
+
+bool isRenderOption(std::string_view argument) {
+    const std::string_view name = argument.substr(0, argument.find('='));
+    return std::find(kRenderOptions.begin(), kRenderOptions.end(), name) != kRenderOptions.end();
+}
+
+CommandLine usageError(std::string message) {
+    CommandLine line;
+    line.action = Action::UsageError;
+    line.usageError = std::move(message);
+    return line;
+}
+
+std::optional<int> readWholeNumber(std::string_view text, int lowest, int highest) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+// The strict reading of a rendering command: every option known, none twice, one project.
+CommandLine parseRender(std::span<const std::string> arguments) {
+    CommandLine line;
+    line.action = Action::Render;
+    bool seenFormat = false, seenFps = false, optionsEnded = false;
+    int projects = 0;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            line.project = argument;
+            ++projects;
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        if (name == "--mirror") {
+            if (equals != std::string_view::npos)
+                return usageError("--mirror erwartet keinen Wert.");
+            if (line.mirror)
+                return usageError("--mirror ist mehrfach angegeben.");
+            line.mirror = true;
+            continue;
+        }
+        if (!isRenderOption(argument))
+            return usageError("Unbekannte Option „" + std::string(argument) + "“.");
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return usageError(std::string(name) + " erwartet einen Wert.");
+        }
+        auto twice = [&] { return usageError(std::string(name) + " ist mehrfach angegeben."); };
+        if (name == "--export") {
+            if (!line.outBase.empty())
+                return twice();
+            if (value.empty())
+                return usageError("--export erwartet einen Dateinamen-Anfang.");
+            line.outBase = value;
+        } else if (name == "--gif") {
+            if (!line.gifPath.empty())
+                return twice();
+            if (value.empty())
+                return usageError("--gif erwartet einen Dateinamen.");
+            line.gifPath = value;
+        } else if (name == "--format") {
+            if (seenFormat)
+                return twice();
+            seenFormat = true;
+            if (value == "bmp") {
+                line.format = PictureFormat::Bmp;
+            } else if (value == "png") {
+                line.format = PictureFormat::Png;
+            } else {
+                return usageError("--format kennt nur bmp und png, nicht „" + std::string(value) +
+                                  "“.");
+            }
+        } else if (name == "--fps") {
+            if (seenFps)
+                return twice();
+            seenFps = true;
+            const std::optional<int> fps = readWholeNumber(value, 1, kMaxFramesPerSecond);
+            if (!fps) {
+                return usageError("--fps erwartet eine ganze Zahl von 1 bis " +
+                                  std::to_string(kMaxFramesPerSecond) + ", nicht „" +
+                                  std::string(value) + "“.");
+            }
+            line.framesPerSecond = *fps;
+        } else {
+            std::optional<int>& bound = name == "--from" ? line.from : line.to;
+            if (bound)
+                return twice();
+            bound = readWholeNumber(value, 1, kMaxFrameNumber);
+            if (!bound) {
+                return usageError(std::string(name) + " erwartet eine Bildnummer ab 1, nicht „" +
+                                  std::string(value) + "“.");
+            }
+        }
+    }
+    if (line.outBase.empty() == line.gifPath.empty())
+        return usageError("Genau eines von --export und --gif angeben.");
+    if (seenFormat && line.outBase.empty())
+        return usageError("--format gilt nur mit --export; ein GIF ist immer ein GIF.");
+    if ((seenFps || line.mirror) && line.gifPath.empty())
+        return usageError("--fps und --mirror gelten nur mit --gif.");
+    if (projects != 1)
+        return usageError("Genau eine Projektdatei angeben.");
+    if (line.from && line.to && *line.from > *line.to) {
+        return usageError("--from " + std::to_string(*line.from) + " liegt hinter --to " +
+                          std::to_string(*line.to) + ".");
+    }
+    return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string> arguments) {
+    const auto has = [&](std::string_view option) {
+        return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
+    };
+    CommandLine line;
+    if (has("--help") || has("-h")) {
+        line.action = Action::Help;
+    } else if (has("--version")) {
+        line.action = Action::Version;
+    } else if (std::any_of(arguments.begin(), arguments.end(),
+                           [](const std::string& a) { return isRenderOption(a); })) {
+        line = parseRender(arguments);
+    }
+    return line;
+}
+
+CommandLine parseWindowArguments(std::span<const std::string> arguments) {
+    std::vector<std::string_view> names;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+            return usageError("Unbekannte Option „" + argument + "“.");
+        } else {
+            names.push_back(argument);
+        }
+    }
+    if (names.size() > 1)
+        return usageError("Nur eine Projektdatei kann geöffnet werden.");
+    CommandLine line;
+    if (!names.empty())
+        line.project = names.front();
+    return line;
+}
+
+std::string versionText() {
+    return "Kelvaro " KELVARO_VERSION "\n";
+}
+
+std::string usageHint() {
+    return "Hilfe: kelvaro --help\n";
+}
+
+std::string helpText() {
+    return "Aufruf: kelvaro [PROJEKT.kvr]\n"
+           "       kelvaro --export BASIS [--format bmp|png] [--from A] [--to B] PROJEKT.kvr\n"
+           "       kelvaro --gif DATEI.gif [--fps N] [--mirror] [--from A] [--to B] PROJEKT.kvr\n"
+           "\n"
+           "Kelvaro " KELVARO_VERSION
+           " zeichnet Strichmännchen-Animationen. Ohne Angaben beginnt es ein\n"
+           "neues Projekt; mit einer Projektdatei öffnet es diese wie „Projekt laden“.\n"
+           "\n"
+           "Ohne Fenster und ohne Bildschirm:\n"
+           "  --export BASIS    schreibt jedes Bild wie „Bilder exportieren“ als BASIS0l.bmp,\n"
+           "                    gespiegelt als BASIS0r.bmp, dann BASIS1l.bmp … (ab 0 gezählt)\n"
+           "  --format png      dieselben Bilder verlustfrei als PNG-Dateien\n"
+           "  --gif DATEI.gif   ein GIF aller Bilder, das endlos läuft, verlustfrei\n"
+           "  --fps N           Bilder pro Sekunde des GIF wie in der Vorschau (Vorgabe 20)\n"
+           "  --mirror          das GIF aus den gespiegelten Bildern\n"
+           "  --from A --to B   nur die Bilder A bis B, ab 1 gezählt wie im Bildstreifen\n"
+           "\n"
+           "  --help            diese Hilfe\n"
+           "  --version         die Version\n"
+           "\n"
+           "Qt-Optionen wie -platform gelten für das Fenster.\n"
+           "Rückgabewert: 0 erfolgreich, 1 Fehler, 2 falscher Aufruf.\n";
+}
+
+}  // namespace kelvaro::cli

@@ -1,0 +1,158 @@
+#include "cli/render_command.h"
+
+#include <new>
+#include <string>
+
+#include "cli/gif_writer.h"
+#include "cli/png_writer.h"
+#include "edit/frame_operations.h"
+#include "platform/files.h"
+#include "preview/preview.h"
+#include "project/project_io.h"
+#include "raster/draw.h"
+#include "render/draw_frame.h"
+#include "render/export_images.h"
+
+namespace kelvaro::cli {
+
+namespace {
+
+void say(std::FILE* messages, const std::string& text) {
+    std::fputs(text.c_str(), messages);
+    if (!text.empty() && text.back() != '\n')
+        std::fputc('\n', messages);
+    std::fflush(messages);
+}
+
+// "Frames done of total" on one line that overwrites itself, for a person watching a terminal.
+class ProgressLine {
+public:
+    ProgressLine(std::FILE* messages, bool shown, int total)
+        : messages_(messages), shown_(shown), total_(total) {}
+    void step(int done) {
+        if (!shown_)
+            return;
+        std::fprintf(messages_, "\rBild %d von %d", done, total_);
+        std::fflush(messages_);
+        started_ = true;
+    }
+    void end() {
+        if (started_)
+            std::fputc('\n', messages_);
+        started_ = false;
+    }
+
+private:
+    std::FILE* messages_;
+    bool shown_;
+    int total_;
+    bool started_ = false;
+};
+
+int writePictures(Document& doc, const CommandLine& command, int first, int last,
+                  std::FILE* messages, bool progressLine) {
+    ExportTarget target;
+    target.base = command.outBase;
+    if (command.format == PictureFormat::Png) {
+        target.extension = ".png";
+        target.encode = encodePng;
+    }
+    target.first = first;
+    target.last = last;
+    // The load has just drawn every frame's picture from its pose, exactly as the export would.
+    target.source = PictureSource::FramePictures;
+    ProgressLine progress(messages, progressLine, last - first + 1);
+    const ExportReport report = exportPictures(doc, target, [&](int done) {
+        progress.step(done);
+        return true;
+    });
+    progress.end();
+    if (!report.failed.empty()) {
+        say(messages, exportFailureText(report));
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+int writeGif(Document& doc, const CommandLine& command, int first, int last, std::FILE* messages,
+             bool progressLine) {
+    // The pictures the load made are the exported ones (drawn from the same poses, no onion
+    // skin, no handles); one is drawn again only where the load could not keep it.
+    Image drawn;
+    Image mirrored;
+    const PictureAt picture = [&](int k) -> const Image& {
+        const Frame& frame = doc.frames.at(first + k);
+        const Image* source = doc.images.get(frame.picture);
+        if (source == nullptr) {
+            renderPicture(drawn, frame.bones);
+            source = &drawn;
+        }
+        if (!command.mirror)
+            return *source;
+        mirrorLeftRight(*source, mirrored);
+        return mirrored;
+    };
+    const std::string cannot =
+        "Das GIF „" + command.gifPath + "“ konnte nicht geschrieben werden:\n";
+    ProgressLine progress(messages, progressLine, last - first + 1);
+    GifResult gif;
+    try {
+        gif = encodeGif(last - first + 1, picture, playbackInterval(command.framesPerSecond),
+                        [&](int done) { progress.step(done); });
+    } catch (const std::bad_alloc&) {
+        gif.error = "Nicht genug Arbeitsspeicher";
+    }
+    progress.end();
+    if (gif.tooManyColours) {
+        say(messages, cannot + "Bild " + std::to_string(first + *gif.tooManyColours + 1) +
+                          " hat mehr als " + std::to_string(kGifMaxColours) +
+                          " Farben; ein GIF-Bild fasst nicht mehr.");
+        return kFailure;
+    }
+    if (!gif.error.empty()) {
+        say(messages, cannot + gif.error);
+        return kFailure;
+    }
+    if (const std::optional<files::Error> error = files::replaceFile(command.gifPath, gif.bytes)) {
+        say(messages, cannot + error->reason);
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+void freeDocument(Document& doc) {
+    doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
+    doc.frames.clear();
+}
+
+}  // namespace
+
+int runRenderCommand(const CommandLine& command, std::FILE* messages, bool progressLine) {
+    Document doc;
+    const LoadResult loaded = loadProjectFrom(doc, command.project);
+    if (loaded.outcome != LoadOutcome::Loaded) {
+        say(messages, loaded.message.empty()
+                          ? "Das Projekt „" + command.project + "“ wurde nicht geladen."
+                          : loaded.message);
+        freeDocument(doc);
+        return kFailure;
+    }
+    const int count = doc.frames.size();
+    const int from = command.from.value_or(1);
+    const int to = command.to.value_or(count);
+    if (from > count || to > count) {
+        say(messages, "Das Projekt „" + command.project + "“ hat " + std::to_string(count) +
+                          (count == 1 ? " Bild" : " Bilder") + "; Bild " +
+                          std::to_string(from > count ? from : to) + " gibt es nicht.");
+        say(messages, usageHint());
+        freeDocument(doc);
+        return kUsage;
+    }
+    const int status = command.gifPath.empty()
+                           ? writePictures(doc, command, from - 1, to - 1, messages, progressLine)
+                           : writeGif(doc, command, from - 1, to - 1, messages, progressLine);
+    freeDocument(doc);
+    return status;
+}
+
+}  // namespace kelvaro::cli

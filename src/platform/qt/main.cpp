@@ -1,5 +1,0 @@
-#include "app/application.h"
-
-int main() {
-    return kelvaro::runApplication();
-}

@@ -1,0 +1,123 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvaro::cli {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(ParseCommandLine, OwnOptionsDecideAndTheRestIsLeftForTheWindow) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Action action;
+    } cases[] = {
+        {"nothing", {}, Action::Window},
+        {"a project", {"walk.kvr"}, Action::Window},
+        {"toolkit options", {"-platform", "offscreen", "walk.kvr"}, Action::Window},
+        {"help", {"--help"}, Action::Help},
+        {"short help", {"-h"}, Action::Help},
+        {"help wins over a render", {"--export", "out", "--help", "walk.kvr"}, Action::Help},
+        {"version", {"--version"}, Action::Version},
+        {"export", {"--export", "out/walk", "walk.kvr"}, Action::Render},
+        {"gif", {"--gif", "walk.gif", "walk.kvr"}, Action::Render},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseCommandLine(c.arguments).action, c.action) << c.name;
+}
+
+TEST(ParseCommandLine, RenderOptionsAreReadWithTheirValues) {
+    const CommandLine png = parseCommandLine(std::vector<std::string>{
+        "--format", "png", "--from", "2", "--to=5", "--export", "out/w", "walk.kvr"});
+    ASSERT_EQ(png.action, Action::Render) << png.usageError;
+    EXPECT_EQ(png.outBase, "out/w");
+    EXPECT_EQ(png.format, PictureFormat::Png);
+    EXPECT_EQ(png.from, 2);
+    EXPECT_EQ(png.to, 5);
+    EXPECT_EQ(png.project, "walk.kvr");
+    EXPECT_TRUE(png.gifPath.empty());
+
+    const CommandLine gif = parseCommandLine(
+        std::vector<std::string>{"walk.kvr", "--gif", "w.gif", "--fps", "7", "--mirror"});
+    ASSERT_EQ(gif.action, Action::Render) << gif.usageError;
+    EXPECT_EQ(gif.gifPath, "w.gif");
+    EXPECT_EQ(gif.framesPerSecond, 7);
+    EXPECT_TRUE(gif.mirror);
+    EXPECT_FALSE(gif.from.has_value());
+    EXPECT_EQ(gif.format, PictureFormat::Bmp);
+
+    const CommandLine defaults =
+        parseCommandLine(std::vector<std::string>{"--gif", "w.gif", "--", "-odd.kvr"});
+    ASSERT_EQ(defaults.action, Action::Render) << defaults.usageError;
+    EXPECT_EQ(defaults.framesPerSecond, 20);
+    EXPECT_FALSE(defaults.mirror);
+    EXPECT_EQ(defaults.project, "-odd.kvr");
+}
+
+TEST(ParseCommandLine, MistakesAreUsageErrorsThatSayWhat) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {{"--export", "out", "--gif", "w.gif", "p.kvr"}, "Genau eines"},
+        {{"--format", "png", "p.kvr"}, "Genau eines"},
+        {{"--export", "out"}, "Projektdatei"},
+        {{"--export", "out", "a.kvr", "b.kvr"}, "Projektdatei"},
+        {{"--export"}, "--export erwartet"},
+        {{"--export", "", "p.kvr"}, "--export erwartet"},
+        {{"--export", "out", "--format", "jpg", "p.kvr"}, "jpg"},
+        {{"--gif", "w.gif", "--format", "png", "p.kvr"}, "--format gilt nur"},
+        {{"--export", "out", "--fps", "10", "p.kvr"}, "nur mit --gif"},
+        {{"--export", "out", "--mirror", "p.kvr"}, "nur mit --gif"},
+        {{"--gif", "w.gif", "--fps", "0", "p.kvr"}, "1 bis 1000"},
+        {{"--gif", "w.gif", "--fps", "1001", "p.kvr"}, "1 bis 1000"},
+        {{"--gif", "w.gif", "--fps", "12x", "p.kvr"}, "12x"},
+        {{"--gif", "w.gif", "--fps", "-3", "p.kvr"}, "-3"},
+        {{"--gif", "w.gif", "--from", "0", "p.kvr"}, "ab 1"},
+        {{"--gif", "w.gif", "--to", "99999999999", "p.kvr"}, "99999999999"},
+        {{"--gif", "w.gif", "--from", "5", "--to", "3", "p.kvr"}, "--from 5 liegt hinter --to 3"},
+        {{"--gif", "w.gif", "--from", "1", "--from", "2", "p.kvr"}, "mehrfach"},
+        {{"--gif", "w.gif", "--mirror", "--mirror", "p.kvr"}, "mehrfach"},
+        {{"--gif", "w.gif", "--loop", "p.kvr"}, "--loop"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, Action::UsageError) << c.says;
+        EXPECT_TRUE(contains(line.usageError, c.says)) << c.says << ": " << line.usageError;
+    }
+}
+
+TEST(ParseWindowArguments, NothingOrOneProjectFile) {
+    EXPECT_EQ(parseWindowArguments({}).action, Action::Window);
+    EXPECT_EQ(parseWindowArguments({}).project, "");
+    const std::vector<std::string> one = {"Mein Lauf.kvr"};
+    EXPECT_EQ(parseWindowArguments(one).project, "Mein Lauf.kvr");
+    const std::vector<std::string> dashed = {"--", "-lauf.kvr"};
+    EXPECT_EQ(parseWindowArguments(dashed).project, "-lauf.kvr");
+
+    const std::vector<std::string> two = {"a.kvr", "b.kvr"};
+    EXPECT_EQ(parseWindowArguments(two).action, Action::UsageError);
+    const std::vector<std::string> unknown = {"--fullscreen"};
+    const CommandLine line = parseWindowArguments(unknown);
+    EXPECT_EQ(line.action, Action::UsageError);
+    EXPECT_TRUE(contains(line.usageError, "--fullscreen"));
+}
+
+TEST(HelpAndVersion, GermanTextsNamingEveryOptionAndTheVersion) {
+    EXPECT_EQ(versionText(), "Kelvaro 2.3\n");
+    const std::string help = helpText();
+    for (const char* part : {"Aufruf: kelvaro", "--export BASIS", "--format", "--gif DATEI.gif",
+                             "--fps", "--mirror", "--from A", "--to B", "--help", "--version",
+                             "Projekt laden", "Rückgabewert", "-platform"}) {
+        EXPECT_TRUE(contains(help, part)) << part;
+    }
+}
+
+}  // namespace
+}  // namespace kelvaro::cli

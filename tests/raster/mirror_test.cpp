@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "raster/bmp.h"
+#include "raster/draw.h"
+
+namespace kelvaro {
+namespace {
+
+// Every width from 1 to 13, so each remainder after whole groups of pixels shows, on pictures
+// whose three channels differ in every pixel.
+TEST(MirrorLeftRight, PixelXComesFromWidthMinusOneMinusXForEveryWidth) {
+    for (int width = 1; width <= 13; ++width) {
+        for (int height = 1; height <= 3; ++height) {
+            Image source(width, height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    source.setPixel(x, y,
+                                    rgb(static_cast<std::uint8_t>(x * 17 + 1),
+                                        static_cast<std::uint8_t>(y * 29 + 2),
+                                        static_cast<std::uint8_t>(x * 5 + y * 11 + 200)));
+                }
+            }
+            Image mirrored(2, 2);  // another size first: the target takes the source's
+            mirrorLeftRight(source, mirrored);
+            ASSERT_EQ(mirrored.width(), width);
+            ASSERT_EQ(mirrored.height(), height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    ASSERT_EQ(mirrored.pixel(x, y), source.pixel(width - 1 - x, y))
+                        << width << " x " << height << " at " << x << ", " << y;
+                }
+            }
+            EXPECT_EQ(mirrorLeftRight(source), mirrored);
+        }
+    }
+}
+
+// An export keeps one byte buffer for all its files: whatever it held before, the bytes are those
+// of a fresh encoding, row padding included, and the mirrored form is the mirror's encoding.
+TEST(EncodeBmp, ReusedBufferAndMirroredColumnsGiveTheBytesOfAFreshEncoding) {
+    std::vector<std::uint8_t> buffer(7777, 0xAB);
+    for (int width = 1; width <= 9; ++width) {
+        for (int height = 1; height <= 3; ++height) {
+            Image image(width, height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    image.setPixel(x, y,
+                                   rgb(static_cast<std::uint8_t>(x * 31 + 5),
+                                       static_cast<std::uint8_t>(y * 77 + 3),
+                                       static_cast<std::uint8_t>(x + y + 100)));
+                }
+            }
+            std::fill(buffer.begin(), buffer.end(), 0xAB);
+            encodeBmp(image, buffer);
+            EXPECT_EQ(buffer, encodeBmp(image)) << width << " x " << height;
+            std::fill(buffer.begin(), buffer.end(), 0xCD);
+            encodeBmp(image, buffer, BmpColumns::Mirrored);
+            EXPECT_EQ(buffer, encodeBmp(mirrorLeftRight(image))) << width << " x " << height;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvaro
