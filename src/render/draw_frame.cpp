@@ -45,10 +45,13 @@ std::vector<std::pair<ImageHandle, int>> onionLayers(const FrameList& frames,
 void drawBackground(Image& target, const ImageTable& images,
                     const std::vector<std::pair<ImageHandle, int>>& layers) {
     fillBox(target, 0, 0, kClearWidth, kClearHeight, kWhite);
+    std::vector<AlphaLayer> pictures;
+    pictures.reserve(layers.size());
     for (const auto& [handle, alpha] : layers) {
         if (const Image* picture = images.get(handle))
-            blitAlpha(target, *picture, 0, 0, alpha);
+            pictures.push_back({picture, alpha});
     }
+    blitAlphaLayers(target, pictures);
 }
 
 void drawFigure(Image& target, const Figure& figure) {
