@@ -22,6 +22,8 @@ void refreshFrameImages(Document& doc);
 // as everywhere); `frame` is that current frame.
 void makeFrameImages(ImageTable& images, FrameList& frames, Frame& frame);
 void makeFrameImages(Document& doc, Frame& frame);
+// Whether the frame's images are live and were drawn from its present pose.
+[[nodiscard]] bool frameImagesShowPose(const ImageTable& images, const Frame& frame);
 
 // What one more frame costs in memory: its record and its two images.
 [[nodiscard]] std::uint64_t bytesPerFrame();
