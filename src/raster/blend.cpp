@@ -92,31 +92,33 @@ __attribute__((target("avx512bw"))) inline __m512i divideLanesBy255(__m512i sum)
                              7);
 }
 
+__attribute__((target("avx512bw"))) inline __m512i blendLanes(__m512i target, __m512i source,
+                                                              __m512i weights) {
+    const __m512i flip = _mm512_set1_epi8(static_cast<char>(0x80));
+    const __m512i bias = _mm512_set1_epi16(kPixelBias);
+    const __m512i t = _mm512_xor_si512(target, flip);
+    const __m512i s = _mm512_xor_si512(source, flip);
+    const __m512i lo =
+        _mm512_add_epi16(_mm512_maddubs_epi16(weights, _mm512_unpacklo_epi8(t, s)), bias);
+    const __m512i hi =
+        _mm512_add_epi16(_mm512_maddubs_epi16(weights, _mm512_unpackhi_epi8(t, s)), bias);
+    return _mm512_packus_epi16(divideLanesBy255(lo), divideLanesBy255(hi));
+}
+
 __attribute__((target("avx512bw"))) void blendAvx512(std::uint8_t* dst, const std::uint8_t* src,
                                                      std::size_t count, unsigned alpha) {
     const __m512i weights = _mm512_set1_epi16(static_cast<short>((255 - alpha) | (alpha << 8)));
-    const __m512i flip = _mm512_set1_epi8(static_cast<char>(0x80));
-    const __m512i bias = _mm512_set1_epi16(kPixelBias);
-    auto blend = [&](__m512i target, __m512i source) __attribute__((target("avx512bw"))) {
-        const __m512i t = _mm512_xor_si512(target, flip);
-        const __m512i s = _mm512_xor_si512(source, flip);
-        const __m512i lo =
-            _mm512_add_epi16(_mm512_maddubs_epi16(weights, _mm512_unpacklo_epi8(t, s)), bias);
-        const __m512i hi =
-            _mm512_add_epi16(_mm512_maddubs_epi16(weights, _mm512_unpackhi_epi8(t, s)), bias);
-        return _mm512_packus_epi16(divideLanesBy255(lo), divideLanesBy255(hi));
-    };
     std::size_t i = 0;
     for (; i + 64 <= count; i += 64) {
-        _mm512_storeu_si512(dst + i,
-                            blend(_mm512_loadu_si512(dst + i), _mm512_loadu_si512(src + i)));
+        _mm512_storeu_si512(
+            dst + i, blendLanes(_mm512_loadu_si512(dst + i), _mm512_loadu_si512(src + i), weights));
     }
     // The rest under a byte mask, which also keeps the loads from touching bytes beyond it.
     if (i < count) {
         const __mmask64 rest = (__mmask64{1} << (count - i)) - 1;
-        _mm512_mask_storeu_epi8(
-            dst + i, rest,
-            blend(_mm512_maskz_loadu_epi8(rest, dst + i), _mm512_maskz_loadu_epi8(rest, src + i)));
+        _mm512_mask_storeu_epi8(dst + i, rest,
+                                blendLanes(_mm512_maskz_loadu_epi8(rest, dst + i),
+                                           _mm512_maskz_loadu_epi8(rest, src + i), weights));
     }
 }
 
