@@ -138,27 +138,51 @@ __attribute__((target("avx512bw"))) inline std::uint64_t wideMatches(const std::
 __attribute__((target("avx512bw"))) bool firstWide(const std::uint8_t* row, int& x, int to,
                                                    bool wantOpen, const std::uint8_t* pattern) {
     const __m512i colour = _mm512_maskz_loadu_epi8(kWideBytes, pattern);
-    for (; x + kWidePixels <= to; x += kWidePixels) {
-        if (const std::uint64_t hits = wideMatches(row + x * kBpp, colour, wantOpen)) {
-            x += __builtin_ctzll(hits) / 3;
+    for (int at = x;; at += kWidePixels) {
+        if (at + kWidePixels > to) {
+            x = at;
+            return false;
+        }
+        if (const std::uint64_t hits = wideMatches(row + at * kBpp, colour, wantOpen)) {
+            x = at + __builtin_ctzll(hits) / 3;
             return true;
         }
     }
-    return false;
 }
 
 // The same backwards: x is one past the next pixel to look at; on a wanted one, x is its index.
 __attribute__((target("avx512bw"))) bool lastWide(const std::uint8_t* row, int& x, bool wantOpen,
                                                   const std::uint8_t* pattern) {
     const __m512i colour = _mm512_maskz_loadu_epi8(kWideBytes, pattern);
-    for (; x >= kWidePixels; x -= kWidePixels) {
+    for (int at = x;; at -= kWidePixels) {
+        if (at < kWidePixels) {
+            x = at;
+            return false;
+        }
         if (const std::uint64_t hits =
-                wideMatches(row + (x - kWidePixels) * kBpp, colour, wantOpen)) {
-            x = x - kWidePixels + (63 - __builtin_clzll(hits)) / 3;
+                wideMatches(row + (at - kWidePixels) * kBpp, colour, wantOpen)) {
+            x = at - kWidePixels + (63 - __builtin_clzll(hits)) / 3;
             return true;
         }
     }
-    return false;
+}
+
+// Paints bytes from p on with the 64-pixel pattern, the last part under a byte mask.
+__attribute__((target("avx512bw"))) void paintWide(std::uint8_t* p, std::size_t bytes,
+                                                   const std::uint8_t* pattern) {
+    const __m512i parts[3] = {_mm512_loadu_si512(pattern), _mm512_loadu_si512(pattern + 64),
+                              _mm512_loadu_si512(pattern + 128)};
+    for (; bytes >= 192; bytes -= 192, p += 192) {
+        _mm512_storeu_si512(p, parts[0]);
+        _mm512_storeu_si512(p + 64, parts[1]);
+        _mm512_storeu_si512(p + 128, parts[2]);
+    }
+    for (const __m512i& part : parts) {
+        const std::size_t n = std::min<std::size_t>(bytes, 64);
+        _mm512_mask_storeu_epi8(p, n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1, part);
+        p += n;
+        bytes -= n;
+    }
 }
 #endif
 
@@ -308,11 +332,11 @@ private:
     std::vector<std::uint8_t> visited_;
 };
 
-// Paints many pixels of one colour from a 16-pixel pattern, a few wide stores per 48 bytes.
+// Paints many pixels of one colour from a pattern of whole pixels, a few wide stores at a time.
 class SpanPainter {
 public:
     explicit SpanPainter(Bgr colour) {
-        for (std::size_t i = 0; i < sizeof(pattern_); i += kBpp) {
+        for (std::size_t i = 0; i + kBpp <= sizeof(pattern_); i += kBpp) {
             put(pattern_ + i, colour);
         }
     }
@@ -320,14 +344,22 @@ public:
     void paint(std::uint8_t* row, int left, int right) const {
         std::uint8_t* p = row + static_cast<std::size_t>(left) * kBpp;
         std::size_t bytes = static_cast<std::size_t>(right - left + 1) * kBpp;
-        for (; bytes >= sizeof(pattern_); bytes -= sizeof(pattern_), p += sizeof(pattern_)) {
-            std::memcpy(p, pattern_, sizeof(pattern_));
+#if defined(KELVARO_WIDE_SCAN)
+        if (bytes >= kWideSpan && wideScan()) {
+            paintWide(p, bytes, pattern_);
+            return;
+        }
+#endif
+        for (; bytes >= kChunk; bytes -= kChunk, p += kChunk) {
+            std::memcpy(p, pattern_, kChunk);
         }
         std::memcpy(p, pattern_, bytes);
     }
 
 private:
-    std::uint8_t pattern_[48];
+    static constexpr std::size_t kChunk = 48;       // 16 pixels
+    static constexpr std::size_t kWideSpan = 192;   // 64 pixels
+    std::uint8_t pattern_[kWideSpan] = {};
 };
 
 // An open run of pixels x0..x1 in row y, found by scanning scanLo..scanHi from the painted
