@@ -106,19 +106,18 @@ void floodFillLimbBand(benchmark::State& state) {
 BENCHMARK(floodFillLimbBand);
 
 // A fill whose region is the whole canvas: one span per row, as a zero-length bone makes.
-void floodFillWholeCanvas(benchmark::State& state) {
+void floodFillWholeCanvasUsing(benchmark::State& state, RowSearch search) {
     const Colour limb = 0x303030;
     Image target(kCanvas, kCanvas);
     for (auto _ : state) {
         state.PauseTiming();
         fillBox(target, 0, 0, kCanvas, kCanvas, kWhite);
         state.ResumeTiming();
-        floodFill(target, 200, 200, limb, limb);
+        floodFillUsing(search, target, 200, 200, limb, limb);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(floodFillWholeCanvas);
 
 // 400 -> 50 by 8 x 8 block sums, the road every thumbnail takes.
 void scaleCanvasToThumbnail(benchmark::State& state) {
@@ -152,6 +151,14 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 (std::string("blendPicture/") + blendPathName(path)).c_str(),
                 [path](benchmark::State& state) { blendPictureOn(state, path); });
+        }
+    }
+    for (const RowSearch search : {RowSearch::Narrow, RowSearch::Wide}) {
+        if (rowSearchSupported(search)) {
+            benchmark::RegisterBenchmark(
+                search == RowSearch::Wide ? "floodFillWholeCanvas/wide"
+                                          : "floodFillWholeCanvas/narrow",
+                [search](benchmark::State& state) { floodFillWholeCanvasUsing(state, search); });
         }
     }
     // The blend every onion layer takes, on the path chosen for this machine.

@@ -118,11 +118,6 @@ constexpr int kWidePixels = 21;
 constexpr std::uint64_t kWideBytes = (std::uint64_t{1} << 63) - 1;
 constexpr std::uint64_t kWidePixelStarts = 0x1249249249249249;  // bits 0, 3, ..., 60
 
-bool wideScan() {
-    static const bool supported = __builtin_cpu_supports("avx512bw");
-    return supported;
-}
-
 // Bit 3i set where pixel i of the 21 at p is open when wantOpen, closed otherwise.
 __attribute__((target("avx512bw"))) inline std::uint64_t wideMatches(const std::uint8_t* p,
                                                                      __m512i colour,
@@ -191,10 +186,10 @@ __attribute__((target("avx512bw"))) void paintWide(std::uint8_t* p, std::size_t 
 // is its boundary needs no other memory of where it has been.
 class BoundaryScan {
 public:
-    explicit BoundaryScan(Bgr boundary) : colour_(boundary) {
+    BoundaryScan(Bgr boundary, bool wide) : wide_(wide), colour_(boundary) {
 #if defined(KELVARO_WIDE_SCAN)
         for (int i = 0; i < kWidePixels * kBpp; i += kBpp) {
-            put(wide_ + i, boundary);
+            put(widePattern_ + i, boundary);
         }
 #endif
 #if defined(__SSE2__)
@@ -224,7 +219,7 @@ public:
             }
         }
 #if defined(KELVARO_WIDE_SCAN)
-        if (wideScan() && firstWide(row, x, to, wantOpen, wide_)) {
+        if (wide_ && firstWide(row, x, to, wantOpen, widePattern_)) {
             return x;
         }
 #endif
@@ -249,7 +244,7 @@ public:
             }
         }
 #if defined(KELVARO_WIDE_SCAN)
-        if (wideScan() && lastWide(row, x, wantOpen, wide_)) {
+        if (wide_ && lastWide(row, x, wantOpen, widePattern_)) {
             return x;
         }
 #endif
@@ -284,8 +279,9 @@ private:
     __m128i pattern_[3];
 #endif
 #if defined(KELVARO_WIDE_SCAN)
-    std::uint8_t wide_[64] = {};
+    std::uint8_t widePattern_[64] = {};
 #endif
+    bool wide_;
     Bgr colour_;
 };
 
@@ -335,7 +331,7 @@ private:
 // Paints many pixels of one colour from a pattern of whole pixels, a few wide stores at a time.
 class SpanPainter {
 public:
-    explicit SpanPainter(Bgr colour) {
+    SpanPainter(Bgr colour, bool wide) : wide_(wide) {
         for (std::size_t i = 0; i + kBpp <= sizeof(pattern_); i += kBpp) {
             put(pattern_ + i, colour);
         }
@@ -345,7 +341,7 @@ public:
         std::uint8_t* p = row + static_cast<std::size_t>(left) * kBpp;
         std::size_t bytes = static_cast<std::size_t>(right - left + 1) * kBpp;
 #if defined(KELVARO_WIDE_SCAN)
-        if (bytes >= kWideSpan && wideScan()) {
+        if (bytes >= kWideSpan && wide_) {
             paintWide(p, bytes, pattern_);
             return;
         }
@@ -360,6 +356,7 @@ private:
     static constexpr std::size_t kChunk = 48;       // 16 pixels
     static constexpr std::size_t kWideSpan = 192;   // 64 pixels
     std::uint8_t pattern_[kWideSpan] = {};
+    bool wide_;
 };
 
 // An open run of pixels x0..x1 in row y, found by scanning scanLo..scanHi from the painted
@@ -378,10 +375,10 @@ struct Run {
 // each pixel looked at about twice. The parent's row is searched again only beyond the
 // parent's span, which is painted already.
 template <typename Scan>
-void fillRegion(Image& target, int x, int y, Scan&& scan, Bgr fill) {
+void fillRegion(Image& target, int x, int y, Scan&& scan, Bgr fill, bool wide) {
     const int width = target.width();
     const int height = target.height();
-    const SpanPainter painter(fill);
+    const SpanPainter painter(fill, wide);
     std::vector<Run> runs;
     runs.reserve(64);
     auto findRuns = [&](int row, int lo, int hi, int dir, int parentLo, int parentHi) {
@@ -636,16 +633,33 @@ void drawLine(Image& target, int x1, int y1, int x2, int y2, Colour colour) {
     }
 }
 
+bool rowSearchSupported(RowSearch search) {
+#if defined(KELVARO_WIDE_SCAN)
+    if (search == RowSearch::Wide) {
+        static const bool supported = __builtin_cpu_supports("avx512bw");
+        return supported;
+    }
+#endif
+    return search == RowSearch::Narrow;
+}
+
 void floodFill(Image& target, int x, int y, Colour boundary, Colour fill) {
+    static const RowSearch widest =
+        rowSearchSupported(RowSearch::Wide) ? RowSearch::Wide : RowSearch::Narrow;
+    floodFillUsing(widest, target, x, y, boundary, fill);
+}
+
+void floodFillUsing(RowSearch search, Image& target, int x, int y, Colour boundary, Colour fill) {
     if (!target.contains(x, y)) {
         return;
     }
+    const bool wide = search == RowSearch::Wide;
     // Painted pixels stop the fill by themselves when fill and boundary agree (the limb case);
     // otherwise they have to be remembered or the fill would walk in circles.
     if (fill == boundary) {
-        fillRegion(target, x, y, BoundaryScan(toBgr(boundary)), toBgr(fill));
+        fillRegion(target, x, y, BoundaryScan(toBgr(boundary), wide), toBgr(fill), wide);
     } else {
-        fillRegion(target, x, y, VisitedScan(target, toBgr(boundary)), toBgr(fill));
+        fillRegion(target, x, y, VisitedScan(target, toBgr(boundary)), toBgr(fill), wide);
     }
 }
 

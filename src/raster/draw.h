@@ -25,6 +25,12 @@ void drawLine(Image& target, int x1, int y1, int x2, int y2, Colour colour);
 // 4-connected fill from the seed, stopping at pixels of the boundary colour. A seed outside the
 // target does nothing; a seed already in the boundary colour does nothing.
 void floodFill(Image& target, int x, int y, Colour boundary, Colour fill);
+// How many bytes of a row a fill compares at once: 64 where the CPU has AVX-512 BW, 16 (or one
+// pixel) otherwise. floodFill takes the widest this CPU runs; the pixels never differ.
+enum class RowSearch { Narrow, Wide };
+[[nodiscard]] bool rowSearchSupported(RowSearch search);
+// floodFill with the given row search, which must be supported.
+void floodFillUsing(RowSearch search, Image& target, int x, int y, Colour boundary, Colour fill);
 
 // target = (target * (255 - alpha) + source * alpha) / 255 per byte, rounded down, over the part
 // of the source placed at (x, y) that lies on the target. Alpha is clamped into 0..255.

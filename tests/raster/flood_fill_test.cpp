@@ -237,8 +237,9 @@ TEST(FloodFill, LimbBandOutlineHoldsTheFillAtEveryAngle) {
 
 // The painted set is the 4-connected region of pixels not in the boundary colour around the
 // seed, whichever order a fill visits it in. A plain search over a copy finds that region one
-// pixel at a time; the fill must paint exactly it, on noise walls of every density, wide enough
-// for the many-pixels-at-a-time row searches and with odd widths for their leftovers.
+// pixel at a time; the fill must paint exactly it, with each row search this CPU runs, on noise
+// walls of every density, wide enough for the many-pixels-at-a-time searches and with odd widths
+// for their leftovers.
 TEST(FloodFill, PaintsExactlyTheRegionAPixelByPixelSearchFinds) {
     std::mt19937 random(20240601);
     const Colour inks[] = {kOutline, kWhite, kOther, kPaint, rgb(0x30, 0x30, 0x33)};
@@ -282,8 +283,13 @@ TEST(FloodFill, PaintsExactlyTheRegionAPixelByPixelSearchFinds) {
                         }
                     }
                 }
-                floodFill(image, seedX, seedY, kOutline, fill);
-                ASSERT_EQ(image, expected);
+                for (const RowSearch search : {RowSearch::Narrow, RowSearch::Wide}) {
+                    if (!rowSearchSupported(search))
+                        continue;
+                    Image filled = image;
+                    floodFillUsing(search, filled, seedX, seedY, kOutline, fill);
+                    ASSERT_EQ(filled, expected) << (search == RowSearch::Wide ? "wide" : "narrow");
+                }
             }
         }
     }
