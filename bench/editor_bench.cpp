@@ -3,6 +3,7 @@
 // operations a user waits for (in-between series, project load and save).
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_report.h"
 #include "figure/pose.h"
 #include "edit/frame_operations.h"
 #include "edit/inbetween_series.h"
@@ -70,6 +71,7 @@ void editorRedrawWhileDragging(benchmark::State& state) {
     }
 }
 BENCHMARK(editorRedrawWhileDragging);
+// The canvas with ten onion layers, drawn from scratch.
 BENCHMARK(editorRedrawComposingOnion)->Arg(11);
 
 void renderFramePicture(benchmark::State& state) {
@@ -82,6 +84,49 @@ void renderFramePicture(benchmark::State& state) {
 }
 BENCHMARK(renderFramePicture);
 
+// Every bone of length 0: each one's fill floods the whole canvas.
+void renderZeroLengthBonesPicture(benchmark::State& state) {
+    auto owned = animation(1);
+    Document& doc = *owned;
+    Figure& bones = doc.frames.current().bones;
+    for (int i = 0; i < kBoneCount; ++i)
+        setBonePose(bones, i, bones[i].angle, 0);
+    for (auto _ : state) {
+        const ImageHandle picture = renderPicture(doc.images, bones);
+        doc.images.free(picture);
+    }
+}
+BENCHMARK(renderZeroLengthBonesPicture);
+
+// A new frame's picture and thumbnail.
+void makeFrameImagesOfOneFrame(benchmark::State& state) {
+    auto owned = animation(1);
+    Document& doc = *owned;
+    Frame& frame = doc.frames.current();
+    freeFrameImages(doc.images, frame);
+    for (auto _ : state) {
+        makeFrameImages(doc, frame);
+        state.PauseTiming();
+        freeFrameImages(doc.images, frame);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(makeFrameImagesOfOneFrame);
+
+// A right click on the canvas; the new frame is removed again, untimed, so the document stays
+// at two frames.
+void newFrameAfterTheCurrent(benchmark::State& state) {
+    auto owned = animation(2);
+    Document& doc = *owned;
+    for (auto _ : state) {
+        newFrame(doc);
+        state.PauseTiming();
+        removeFrame(doc);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(newFrameAfterTheCurrent);
+
 void stripRepaintPass(benchmark::State& state) {
     auto owned = animation(static_cast<int>(state.range(0)));
     Document& doc = *owned;
@@ -93,18 +138,21 @@ void stripRepaintPass(benchmark::State& state) {
 }
 BENCHMARK(stripRepaintPass)->Arg(8)->Arg(1000);
 
+// Reported per Frame of the series.
 void inBetweenSeries(benchmark::State& state) {
+    std::unique_ptr<Document> owned;
     for (auto _ : state) {
         state.PauseTiming();
-        auto owned = animation(2);
+        owned = animation(2);  // the previous document is freed untimed too
         Document& doc = *owned;
         state.ResumeTiming();
         createInBetweenSeries(doc, static_cast<std::int32_t>(state.range(0)));
         benchmark::DoNotOptimize(doc.frames.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters[bench::kPerCounter] = static_cast<double>(state.range(0));
 }
-BENCHMARK(inBetweenSeries)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(inBetweenSeries)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void projectText(benchmark::State& state) {
     auto owned = animation(static_cast<int>(state.range(0)));
@@ -131,3 +179,11 @@ BENCHMARK(projectParse)->Arg(100);
 
 }  // namespace
 }  // namespace kelvaro
+
+int main(int argc, char** argv) {
+    return kelvaro::bench::runWithRatios(argc, argv,
+                                         {{"editorRedrawComposingOnion", 40},
+                                          {"makeFrameImagesOfOneFrame", 12},
+                                          {"newFrameAfterTheCurrent", 15},
+                                          {"inBetweenSeries", 40}});
+}

@@ -39,16 +39,31 @@ void freeFrameImages(ImageTable& images, Frame& frame) {
 }
 
 void makeFrameImages(ImageTable& images, Frame& frame) {
-    frame.thumbnail = renderPicture(images, frame.bones);
+    // The thumbnail is the picture scaled down, so the frame is drawn once; its handle still
+    // comes first.
+    frame.thumbnail = images.create(kThumbnailSize, kThumbnailSize);
+    frame.picture = renderPicture(images, frame.bones);
     if (Image* thumbnail = images.get(frame.thumbnail)) {
         try {
-            *thumbnail = scaleAreaAverage(*thumbnail, kThumbnailSize, kThumbnailSize);
+            if (const Image* picture = images.get(frame.picture)) {
+                *thumbnail = scaleAreaAverage(*picture, kThumbnailSize, kThumbnailSize);
+            } else {
+                Image drawn(kCanvasSize, kCanvasSize);
+                drawPicture(drawn, frame.bones);
+                *thumbnail = scaleAreaAverage(drawn, kThumbnailSize, kThumbnailSize);
+            }
         } catch (const std::bad_alloc&) {
             images.free(frame.thumbnail);
             frame.thumbnail = kNoImage;
         }
     }
-    frame.picture = renderPicture(images, frame.bones);
+    frame.drawn = {frame.thumbnail, frame.picture, frame.bones};
+}
+
+bool frameImagesShowPose(const ImageTable& images, const Frame& frame) {
+    return images.isLive(frame.picture) && images.isLive(frame.thumbnail) &&
+           frame.drawn.picture == frame.picture && frame.drawn.thumbnail == frame.thumbnail &&
+           frame.drawn.bones == frame.bones;
 }
 
 void makeFrameImages(Document& doc, Frame& frame) {
@@ -81,7 +96,13 @@ void refreshFrameImages(Document& doc) {
 
 void newFrame(Document& doc) {
     auto guard = lockStrip(doc.strip.get());
-    refreshFrameImages(doc);
+    if (doc.frames.hasCurrent() && frameImagesShowPose(doc.images, doc.frames.current())) {
+        // Drawing it again would give the same pixels; the strip's item cursor still has to
+        // come to the frame, as a refresh brings it there.
+        stripSetThumbnail(doc.strip.get(), doc.frames.index(), doc.frames.current().thumbnail);
+    } else {
+        refreshFrameImages(doc);
+    }
     const bool hadFrames = !doc.frames.empty();
     // The copy is taken before inserting so a failed allocation leaves the list as it was.
     const Figure copied =

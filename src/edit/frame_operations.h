@@ -21,6 +21,8 @@ void refreshFrameImages(Document& doc);
 // Renders the frame's pose into a fresh thumbnail and picture (thumbnail first, as everywhere).
 void makeFrameImages(ImageTable& images, Frame& frame);
 void makeFrameImages(Document& doc, Frame& frame);
+// Whether the frame's images are live and were drawn from its present pose.
+[[nodiscard]] bool frameImagesShowPose(const ImageTable& images, const Frame& frame);
 
 // What one more frame costs in memory: its record and its two images.
 [[nodiscard]] std::uint64_t bytesPerFrame();

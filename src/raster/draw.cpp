@@ -10,6 +10,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "raster/blend.h"
+
 namespace kelvaro {
 
 namespace {
@@ -104,35 +110,315 @@ int64_t discHalfWidth(int64_t r, int64_t dy) {
     return static_cast<int64_t>(isqrt(rest + static_cast<uint64_t>(dy) - 1));
 }
 
-bool isOpen(const std::uint8_t* p, Bgr boundary, const std::vector<std::uint8_t>& visited,
-            std::size_t index) {
-    return !sameColour(p, boundary) && (visited.empty() || visited[index] == 0);
+#if defined(__x86_64__)
+#define KELVARO_WIDE_SCAN 1
+
+// 21 pixels are 63 bytes, so one 64-byte compare whose pattern starts on a pixel every time
+// covers them; the last byte is never loaded.
+constexpr int kWidePixels = 21;
+constexpr std::uint64_t kWideBytes = (std::uint64_t{1} << 63) - 1;
+constexpr std::uint64_t kWidePixelStarts = 0x1249249249249249;  // bits 0, 3, ..., 60
+
+// Bit 3i set where pixel i of the 21 at p is open when wantOpen, closed otherwise.
+__attribute__((target("avx512bw"))) inline std::uint64_t wideMatches(const std::uint8_t* p,
+                                                                     __m512i colour,
+                                                                     bool wantOpen) {
+    const std::uint64_t equal =
+        _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(kWideBytes, p), colour);
+    const std::uint64_t closed = equal & (equal >> 1) & (equal >> 2) & kWidePixelStarts;
+    return wantOpen ? ~closed & kWidePixelStarts : closed;
 }
 
-// divideBy255 kept in 16 bits (sum + 1 + (sum >> 8) <= 65280), so the vector code works on
-// eight or sixteen bytes at a time instead of four.
-inline std::uint8_t blendByte(std::uint8_t target, std::uint8_t source, std::uint16_t keep,
-                              std::uint16_t take) {
-    const auto sum = static_cast<std::uint16_t>(target * keep + source * take);
-    const auto rounded = static_cast<std::uint16_t>(sum + 1 + (sum >> 8));
-    return static_cast<std::uint8_t>(rounded >> 8);
-}
-
-// Fixed-size blocks let g++ -O2, whose cheap vectoriser wants no scalar remainder, turn the
-// inner loop into vector code; the tail goes byte by byte.
-void blendBytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t count,
-                std::uint32_t alpha) {
-    constexpr std::size_t kBlock = 32;
-    const auto take = static_cast<std::uint16_t>(alpha);
-    const auto keep = static_cast<std::uint16_t>(255 - alpha);
-    std::size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
-        for (std::size_t k = 0; k < kBlock; ++k) {
-            dst[i + k] = blendByte(dst[i + k], src[i + k], keep, take);
+// Moves x forward over pixels that are not wanted, 21 at a time while 21 remain before `to`;
+// true when it stopped on a wanted one.
+__attribute__((target("avx512bw"))) bool firstWide(const std::uint8_t* row, int& x, int to,
+                                                   bool wantOpen, const std::uint8_t* pattern) {
+    const __m512i colour = _mm512_maskz_loadu_epi8(kWideBytes, pattern);
+    for (int at = x;; at += kWidePixels) {
+        if (at + kWidePixels > to) {
+            x = at;
+            return false;
+        }
+        if (const std::uint64_t hits = wideMatches(row + at * kBpp, colour, wantOpen)) {
+            x = at + __builtin_ctzll(hits) / 3;
+            return true;
         }
     }
-    for (; i < count; ++i) {
-        dst[i] = blendByte(dst[i], src[i], keep, take);
+}
+
+// The same backwards: x is one past the next pixel to look at; on a wanted one, x is its index.
+__attribute__((target("avx512bw"))) bool lastWide(const std::uint8_t* row, int& x, bool wantOpen,
+                                                  const std::uint8_t* pattern) {
+    const __m512i colour = _mm512_maskz_loadu_epi8(kWideBytes, pattern);
+    for (int at = x;; at -= kWidePixels) {
+        if (at < kWidePixels) {
+            x = at;
+            return false;
+        }
+        if (const std::uint64_t hits =
+                wideMatches(row + (at - kWidePixels) * kBpp, colour, wantOpen)) {
+            x = at - kWidePixels + (63 - __builtin_clzll(hits)) / 3;
+            return true;
+        }
+    }
+}
+
+// Paints bytes from p on with the 64-pixel pattern, the last part under a byte mask.
+__attribute__((target("avx512bw"))) void paintWide(std::uint8_t* p, std::size_t bytes,
+                                                   const std::uint8_t* pattern) {
+    const __m512i parts[3] = {_mm512_loadu_si512(pattern), _mm512_loadu_si512(pattern + 64),
+                              _mm512_loadu_si512(pattern + 128)};
+    for (; bytes >= 192; bytes -= 192, p += 192) {
+        _mm512_storeu_si512(p, parts[0]);
+        _mm512_storeu_si512(p + 64, parts[1]);
+        _mm512_storeu_si512(p + 128, parts[2]);
+    }
+    for (const __m512i& part : parts) {
+        const std::size_t n = std::min<std::size_t>(bytes, 64);
+        _mm512_mask_storeu_epi8(p, n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1, part);
+        p += n;
+        bytes -= n;
+    }
+}
+#endif
+
+// Whether pixels are open to a fill, looked up along a row many pixels at a time. A closed pixel
+// has the boundary colour; once painted in that colour it stays closed, so a fill whose colour
+// is its boundary needs no other memory of where it has been.
+class BoundaryScan {
+public:
+    BoundaryScan(Bgr boundary, bool wide) : wide_(wide), colour_(boundary) {
+#if defined(KELVARO_WIDE_SCAN)
+        for (int i = 0; i < kWidePixels * kBpp; i += kBpp) {
+            put(widePattern_ + i, boundary);
+        }
+#endif
+#if defined(__SSE2__)
+        // Sixteen pixels are 48 bytes, three vectors, each starting at another byte of the pixel.
+        std::uint8_t bytes[48];
+        for (int i = 0; i < 48; i += kBpp) {
+            put(bytes + i, boundary);
+        }
+        for (int k = 0; k < 3; ++k) {
+            pattern_[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        }
+#endif
+    }
+
+    bool open(const std::uint8_t* row, int x) const {
+        return !sameColour(row + x * kBpp, colour_);
+    }
+    void mark(int, int, int) const {}
+
+    // The first x in [from, to) that is open when wantOpen, closed otherwise; or `to`.
+    int first(const std::uint8_t* row, int from, int to, bool wantOpen) const {
+        // Most spans of a limb are a few pixels wide: look at those one by one first.
+        int x = from;
+        for (const int near = std::min(to, from + kNearPixels); x < near; ++x) {
+            if (open(row, x) == wantOpen) {
+                return x;
+            }
+        }
+#if defined(KELVARO_WIDE_SCAN)
+        if (wide_ && firstWide(row, x, to, wantOpen, widePattern_)) {
+            return x;
+        }
+#endif
+#if defined(__SSE2__)
+        for (; x + 16 <= to; x += 16) {
+            if (const std::uint64_t hits = matches(row + x * kBpp, wantOpen)) {
+                return x + __builtin_ctzll(hits) / 3;
+            }
+        }
+#endif
+        while (x < to && open(row, x) != wantOpen) {
+            ++x;
+        }
+        return x;
+    }
+    // The last such x in [0, before), or -1.
+    int last(const std::uint8_t* row, int before, bool wantOpen) const {
+        int x = before;
+        for (const int near = std::max(0, before - kNearPixels); x > near; --x) {
+            if (open(row, x - 1) == wantOpen) {
+                return x - 1;
+            }
+        }
+#if defined(KELVARO_WIDE_SCAN)
+        if (wide_ && lastWide(row, x, wantOpen, widePattern_)) {
+            return x;
+        }
+#endif
+#if defined(__SSE2__)
+        for (; x >= 16; x -= 16) {
+            if (const std::uint64_t hits = matches(row + (x - 16) * kBpp, wantOpen)) {
+                return x - 16 + (63 - __builtin_clzll(hits)) / 3;
+            }
+        }
+#endif
+        while (x > 0 && open(row, x - 1) != wantOpen) {
+            --x;
+        }
+        return x - 1;
+    }
+
+private:
+    static constexpr int kNearPixels = 8;
+#if defined(__SSE2__)
+    // Bit 3i set where pixel i of the sixteen at p is open when wantOpen, closed otherwise.
+    std::uint64_t matches(const std::uint8_t* p, bool wantOpen) const {
+        constexpr std::uint64_t kPixelStarts = 0x249249249249;
+        auto equalBits = [&](int k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            return std::uint64_t{
+                static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, pattern_[k])))};
+        };
+        const std::uint64_t equal = equalBits(0) | equalBits(1) << 16 | equalBits(2) << 32;
+        const std::uint64_t closed = equal & (equal >> 1) & (equal >> 2) & kPixelStarts;
+        return wantOpen ? ~closed & kPixelStarts : closed;
+    }
+    __m128i pattern_[3];
+#endif
+#if defined(KELVARO_WIDE_SCAN)
+    std::uint8_t widePattern_[64] = {};
+#endif
+    bool wide_;
+    Bgr colour_;
+};
+
+// The same questions for a fill in another colour than its boundary: a pixel is also closed
+// once painted.
+class VisitedScan {
+public:
+    VisitedScan(const Image& target, Bgr boundary)
+        : colour_(boundary),
+          width_(static_cast<std::size_t>(target.width())),
+          rowBase_(target.data()),
+          visited_(width_ * static_cast<std::size_t>(target.height()), 0) {}
+
+    bool open(const std::uint8_t* row, int x) const {
+        return !sameColour(row + x * kBpp, colour_) && visited_[index(row, x)] == 0;
+    }
+    void mark(int y, int left, int right) {
+        std::memset(
+            &visited_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(left)], 1,
+            static_cast<std::size_t>(right - left + 1));
+    }
+    int first(const std::uint8_t* row, int from, int to, bool wantOpen) const {
+        int x = from;
+        while (x < to && open(row, x) != wantOpen) {
+            ++x;
+        }
+        return x;
+    }
+    int last(const std::uint8_t* row, int before, bool wantOpen) const {
+        int x = before;
+        while (x > 0 && open(row, x - 1) != wantOpen) {
+            --x;
+        }
+        return x - 1;
+    }
+
+private:
+    std::size_t index(const std::uint8_t* row, int x) const {
+        return static_cast<std::size_t>(row - rowBase_) / kBpp + static_cast<std::size_t>(x);
+    }
+    Bgr colour_;
+    std::size_t width_;
+    const std::uint8_t* rowBase_;
+    std::vector<std::uint8_t> visited_;
+};
+
+// Paints many pixels of one colour from a pattern of whole pixels, a few wide stores at a time.
+class SpanPainter {
+public:
+    SpanPainter(Bgr colour, bool wide) : wide_(wide) {
+        for (std::size_t i = 0; i + kBpp <= sizeof(pattern_); i += kBpp) {
+            put(pattern_ + i, colour);
+        }
+    }
+    // Pixels left..right of the row, both included.
+    void paint(std::uint8_t* row, int left, int right) const {
+        std::uint8_t* p = row + static_cast<std::size_t>(left) * kBpp;
+        std::size_t bytes = static_cast<std::size_t>(right - left + 1) * kBpp;
+#if defined(KELVARO_WIDE_SCAN)
+        if (bytes >= kWideSpan && wide_) {
+            paintWide(p, bytes, pattern_);
+            return;
+        }
+#endif
+        for (; bytes >= kChunk; bytes -= kChunk, p += kChunk) {
+            std::memcpy(p, pattern_, kChunk);
+        }
+        std::memcpy(p, pattern_, bytes);
+    }
+
+private:
+    static constexpr std::size_t kChunk = 48;       // 16 pixels
+    static constexpr std::size_t kWideSpan = 192;   // 64 pixels
+    std::uint8_t pattern_[kWideSpan] = {};
+    bool wide_;
+};
+
+// An open run of pixels x0..x1 in row y, found by scanning scanLo..scanHi from the painted
+// span parentLo..parentHi in row y - dir. Until one pixel of the run is painted every pixel of
+// it stays open, and painting one paints the whole open stretch around it: a run is either
+// wholly open or wholly done when its turn comes.
+struct Run {
+    int y;
+    int dir;
+    int x0, x1;
+    int scanLo, scanHi;
+    int parentLo, parentHi;
+};
+
+// Paints the 4-connected open region around the seed: every row of it one span at a time,
+// each pixel looked at about twice. The parent's row is searched again only beyond the
+// parent's span, which is painted already.
+template <typename Scan>
+void fillRegion(Image& target, int x, int y, Scan&& scan, Bgr fill, bool wide) {
+    const int width = target.width();
+    const int height = target.height();
+    const SpanPainter painter(fill, wide);
+    std::vector<Run> runs;
+    runs.reserve(64);
+    auto findRuns = [&](int row, int lo, int hi, int dir, int parentLo, int parentHi) {
+        if (row < 0 || row >= height || lo > hi) {
+            return;
+        }
+        const std::uint8_t* pixels = target.row(row);
+        for (int px = lo;;) {
+            const int start = scan.first(pixels, px, hi + 1, true);
+            if (start > hi) {
+                return;
+            }
+            const int end = scan.first(pixels, start + 1, hi + 1, false);
+            runs.push_back({row, dir, start, end - 1, lo, hi, parentLo, parentHi});
+            px = end;
+        }
+    };
+    const std::uint8_t* seedRow = target.row(y);
+    if (!scan.open(seedRow, x)) {
+        return;
+    }
+    // The seed's own run, as if found from a parent covering nothing.
+    runs.push_back({y, 1, x, x, x, x, x + 1, x});
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        std::uint8_t* row = target.row(run.y);
+        if (!scan.open(row, run.x0)) {
+            continue;
+        }
+        const int left = run.x0 == run.scanLo ? scan.last(row, run.x0, false) + 1 : run.x0;
+        const int right =
+            run.x1 == run.scanHi ? scan.first(row, run.x1 + 1, width, false) - 1 : run.x1;
+        painter.paint(row, left, right);
+        scan.mark(run.y, left, right);
+        findRuns(run.y + run.dir, left, right, run.dir, left, right);
+        const int back = run.y - run.dir;
+        findRuns(back, left, std::min(right, run.parentLo - 1), -run.dir, left, right);
+        findRuns(back, std::max(left, run.parentHi + 1), right, -run.dir, left, right);
     }
 }
 
@@ -175,6 +461,60 @@ std::vector<Tap> areaTaps(int sourceSize, int targetSize) {
         }
     }
     return taps;
+}
+
+// At a ratio of exactly 8 every tap weighs the same, so the weighted mean below reduces to the
+// block sum: (2 * 2500 * sum + 160000) / 320000 == (sum + 32) / 64 for 400 -> 50, and likewise
+// for any size. Eight rows of bytes add up to at most 2040, so the column sums fit 16 bits.
+constexpr int kBox = 8;
+constexpr unsigned kBoxArea = kBox * kBox;
+
+void sumBoxColumns(const Image& source, int firstRow, std::uint16_t* sums) {
+    const auto bytes = static_cast<std::size_t>(source.width()) * kBpp;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= bytes; i += 16) {
+        __m128i lo = zero;
+        __m128i hi = zero;
+        for (int k = 0; k < kBox; ++k) {
+            const __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(source.row(firstRow + k) + i));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), hi);
+    }
+#endif
+    for (; i < bytes; ++i) {
+        unsigned sum = 0;
+        for (int k = 0; k < kBox; ++k) {
+            sum += source.row(firstRow + k)[i];
+        }
+        sums[i] = static_cast<std::uint16_t>(sum);
+    }
+}
+
+void averageBoxes(const Image& source, Image& result) {
+    std::vector<std::uint16_t> sums(static_cast<std::size_t>(source.width()) * kBpp);
+    for (int ty = 0; ty < result.height(); ++ty) {
+        sumBoxColumns(source, ty * kBox, sums.data());
+        std::uint8_t* out = result.row(ty);
+        const std::uint16_t* column = sums.data();
+        for (int tx = 0; tx < result.width(); ++tx) {
+            unsigned total[kBpp] = {0, 0, 0};
+            for (int k = 0; k < kBox; ++k) {
+                total[0] += column[0];
+                total[1] += column[1];
+                total[2] += column[2];
+                column += kBpp;
+            }
+            for (int channel = 0; channel < kBpp; ++channel) {
+                *out++ = static_cast<std::uint8_t>((total[channel] + kBoxArea / 2) / kBoxArea);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -294,62 +634,33 @@ void drawLine(Image& target, int x1, int y1, int x2, int y2, Colour colour) {
     }
 }
 
+bool rowSearchSupported(RowSearch search) {
+#if defined(KELVARO_WIDE_SCAN)
+    if (search == RowSearch::Wide) {
+        static const bool supported = __builtin_cpu_supports("avx512bw");
+        return supported;
+    }
+#endif
+    return search == RowSearch::Narrow;
+}
+
 void floodFill(Image& target, int x, int y, Colour boundary, Colour fill) {
+    static const RowSearch widest =
+        rowSearchSupported(RowSearch::Wide) ? RowSearch::Wide : RowSearch::Narrow;
+    floodFillUsing(widest, target, x, y, boundary, fill);
+}
+
+void floodFillUsing(RowSearch search, Image& target, int x, int y, Colour boundary, Colour fill) {
     if (!target.contains(x, y)) {
         return;
     }
-    const Bgr edge = toBgr(boundary);
-    const Bgr paint = toBgr(fill);
-    if (sameColour(pixelAt(target, x, y), edge)) {
-        return;
-    }
-    const auto width = static_cast<std::size_t>(target.width());
-    const int height = target.height();
+    const bool wide = search == RowSearch::Wide;
     // Painted pixels stop the fill by themselves when fill and boundary agree (the limb case);
     // otherwise they have to be remembered or the fill would walk in circles.
-    std::vector<std::uint8_t> visited;
-    if (fill != boundary) {
-        visited.assign(width * static_cast<std::size_t>(height), 0);
-    }
-    auto open = [&](std::size_t px, int py) {
-        return isOpen(target.row(py) + px * kBpp, edge, visited, py * width + px);
-    };
-
-    std::vector<std::pair<std::size_t, int>> seeds{{static_cast<std::size_t>(x), y}};
-    while (!seeds.empty()) {
-        const auto [seedX, py] = seeds.back();
-        seeds.pop_back();
-        if (!open(seedX, py)) {
-            continue;
-        }
-        std::size_t left = seedX;
-        while (left > 0 && open(left - 1, py)) {
-            --left;
-        }
-        std::size_t right = seedX;
-        while (right + 1 < width && open(right + 1, py)) {
-            ++right;
-        }
-        std::uint8_t* row = target.row(py);
-        for (std::size_t px = left; px <= right; ++px) {
-            put(row + px * kBpp, paint);
-            if (!visited.empty()) {
-                visited[py * width + px] = 1;
-            }
-        }
-        for (const int ny : {py - 1, py + 1}) {
-            if (ny < 0 || ny >= height) {
-                continue;
-            }
-            bool inRun = false;
-            for (std::size_t px = left; px <= right; ++px) {
-                const bool here = open(px, ny);
-                if (here && !inRun) {
-                    seeds.emplace_back(px, ny);
-                }
-                inRun = here;
-            }
-        }
+    if (fill == boundary) {
+        fillRegion(target, x, y, BoundaryScan(toBgr(boundary), wide), toBgr(fill), wide);
+    } else {
+        fillRegion(target, x, y, VisitedScan(target, toBgr(boundary)), toBgr(fill), wide);
     }
 }
 
@@ -386,6 +697,30 @@ void blitAlpha(Image& target, const Image& source, int x, int y, int alpha) {
     }
 }
 
+void blitAlphaLayers(Image& target, const std::vector<AlphaLayer>& layers) {
+    const bool wholeTarget = std::all_of(layers.begin(), layers.end(), [&](const AlphaLayer& l) {
+        return l.picture != &target && l.picture->width() == target.width() &&
+               l.picture->height() == target.height();
+    });
+    if (!wholeTarget) {
+        for (const AlphaLayer& layer : layers) {
+            blitAlpha(target, *layer.picture, 0, 0, layer.alpha);
+        }
+        return;
+    }
+    // A block of the target small enough to stay in the first-level cache while every layer
+    // passes over it: the target is read and written once instead of once per layer.
+    constexpr std::size_t kBlock = 16384;
+    const std::size_t total = target.byteCount();
+    for (std::size_t start = 0; start < total; start += kBlock) {
+        const std::size_t count = std::min(kBlock, total - start);
+        for (const AlphaLayer& layer : layers) {
+            const auto alpha = static_cast<unsigned>(std::clamp(layer.alpha, 0, 255));
+            blendBytes(target.data() + start, layer.picture->data() + start, count, alpha);
+        }
+    }
+}
+
 void blit(Image& target, const Image& source, int x, int y) {
     const BlitArea area = blitArea(target, source, x, y);
     if (area.x.empty() || area.y.empty()) {
@@ -406,6 +741,16 @@ void blit(Image& target, const Image& source, int x, int y) {
 }
 
 Image scaleAreaAverage(const Image& source, int width, int height) {
+    if (width > 0 && height > 0 && !source.empty() && source.width() == kBox * width &&
+        source.height() == kBox * height) {
+        Image result(width, height);
+        averageBoxes(source, result);
+        return result;
+    }
+    return scaleAreaAverageWeighted(source, width, height);
+}
+
+Image scaleAreaAverageWeighted(const Image& source, int width, int height) {
     Image result(width, height);
     if (result.empty() || source.empty()) {
         return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/colour.h"
 #include "raster/image.h"
@@ -24,10 +25,23 @@ void drawLine(Image& target, int x1, int y1, int x2, int y2, Colour colour);
 // 4-connected fill from the seed, stopping at pixels of the boundary colour. A seed outside the
 // target does nothing; a seed already in the boundary colour does nothing.
 void floodFill(Image& target, int x, int y, Colour boundary, Colour fill);
+// How many bytes of a row a fill compares at once: 64 where the CPU has AVX-512 BW, 16 (or one
+// pixel) otherwise. floodFill takes the widest this CPU runs; the pixels never differ.
+enum class RowSearch { Narrow, Wide };
+[[nodiscard]] bool rowSearchSupported(RowSearch search);
+// floodFill with the given row search, which must be supported.
+void floodFillUsing(RowSearch search, Image& target, int x, int y, Colour boundary, Colour fill);
 
 // target = (target * (255 - alpha) + source * alpha) / 255 per byte, rounded down, over the part
 // of the source placed at (x, y) that lies on the target. Alpha is clamped into 0..255.
 void blitAlpha(Image& target, const Image& source, int x, int y, int alpha);
+struct AlphaLayer {
+    const Image* picture;
+    int alpha;
+};
+// blitAlpha(target, *layer.picture, 0, 0, layer.alpha) for each layer in order, with the same
+// bytes, but in one pass over the target when every picture has the target's size.
+void blitAlphaLayers(Image& target, const std::vector<AlphaLayer>& layers);
 // Copies the source placed at (x, y), clipped to the target.
 void blit(Image& target, const Image& source, int x, int y);
 
@@ -43,6 +57,9 @@ constexpr std::uint32_t divideBy255(std::uint32_t value) {
 // A width or height <= 0 gives an empty image; an empty source gives a black one. Throws like
 // the Image constructor when the result cannot be made.
 [[nodiscard]] Image scaleAreaAverage(const Image& source, int width, int height);
+// The same resample by per-pixel weights at any ratio; scaleAreaAverage reaches the same bytes
+// by plain block sums where the source is exactly 8 times the result on both axes.
+[[nodiscard]] Image scaleAreaAverageWeighted(const Image& source, int width, int height);
 
 // Column x of the result is column width - 1 - x of the source; throws like the Image
 // constructor when the result cannot be made.

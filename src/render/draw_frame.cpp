@@ -28,10 +28,13 @@ Point moved(int x, int y, double distance, std::int64_t degrees) {
 
 void drawBackground(Image& target, const ImageTable& images, std::span<const OnionLayer> layers) {
     fillBox(target, 0, 0, kClearWidth, kClearHeight, kWhite);
+    std::vector<AlphaLayer> pictures;
+    pictures.reserve(layers.size());
     for (const OnionLayer& layer : layers) {
         if (const Image* picture = images.get(layer.picture))
-            blitAlpha(target, *picture, 0, 0, layer.alpha);
+            pictures.push_back({picture, layer.alpha});
     }
+    blitAlphaLayers(target, pictures);
 }
 
 void drawFigure(Image& target, const Figure& figure) {

@@ -2,8 +2,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <iostream>
+#include <random>
+#include <vector>
 
 #include "base/colour.h"
+#include "raster/blend.h"
 #include "raster/draw.h"
 #include "raster/image.h"
 #include "raster/raster_fixtures.h"
@@ -135,6 +139,123 @@ TEST(Blit, ImageOntoItselfReadsTheOriginalPixels) {
         blitAlpha(self, self, 2, 1, alpha);
         blitAlpha(viaCopy, original, 2, 1, alpha);
         EXPECT_EQ(self, viaCopy);
+    }
+}
+
+std::uint8_t dividedBlend(std::uint8_t target, std::uint8_t source, unsigned alpha) {
+    return static_cast<std::uint8_t>((target * (255 - alpha) + source * alpha) / 255);
+}
+
+TEST(BlendPaths, TheChosenPathRunsHereAndBaselinePathsAlwaysDo) {
+    EXPECT_TRUE(blendPathSupported(bestBlendPath())) << blendPathName(bestBlendPath());
+    EXPECT_TRUE(blendPathSupported(BlendPath::Plain));
+#if defined(__x86_64__)
+    EXPECT_TRUE(blendPathSupported(BlendPath::Sse2));
+#endif
+}
+
+// Each path this CPU runs against the division, on all 65536 pairs of bytes for all 256 alphas;
+// paths the CPU lacks cannot run here and are left out.
+TEST(BlendPaths, EveryPathIsTheRoundedDownDivisionForEveryBytePairAndAlpha) {
+    std::vector<std::uint8_t> targets(65536);
+    std::vector<std::uint8_t> sources(65536);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        targets[i] = static_cast<std::uint8_t>(i >> 8);
+        sources[i] = static_cast<std::uint8_t>(i);
+    }
+    for (const BlendPath path : kBlendPaths) {
+        if (!blendPathSupported(path)) {
+            std::cout << "blend path " << blendPathName(path) << " not run: this CPU lacks it\n";
+            continue;
+        }
+        SCOPED_TRACE(blendPathName(path));
+        for (unsigned alpha = 0; alpha <= 255; ++alpha) {
+            std::vector<std::uint8_t> blended = targets;
+            blendBytesOn(path, blended.data(), sources.data(), blended.size(), alpha);
+            for (std::size_t i = 0; i < blended.size(); ++i) {
+                ASSERT_EQ(blended[i], dividedBlend(targets[i], sources[i], alpha))
+                    << "target " << int{targets[i]} << ", source " << int{sources[i]} << ", alpha "
+                    << alpha;
+            }
+        }
+    }
+}
+
+// Random bytes at every start offset and length around the vector widths, so every leftover
+// size meets the byte-wise tail, and nothing beyond the count is touched.
+TEST(BlendPaths, EveryPathMatchesOnRandomRunsWithEveryLeftover) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> sources(1024);
+    std::vector<std::uint8_t> targets(1024);
+    for (auto& b : sources)
+        b = static_cast<std::uint8_t>(random());
+    for (auto& b : targets)
+        b = static_cast<std::uint8_t>(random());
+    for (const BlendPath path : kBlendPaths) {
+        if (!blendPathSupported(path))
+            continue;
+        SCOPED_TRACE(blendPathName(path));
+        for (std::size_t offset = 0; offset < 64; offset += 5) {
+            for (std::size_t count = 0; count <= 200; ++count) {
+                const unsigned alpha = random() % 256;
+                std::vector<std::uint8_t> blended = targets;
+                blendBytesOn(path, blended.data() + offset, sources.data() + offset, count, alpha);
+                for (std::size_t i = 0; i < blended.size(); ++i) {
+                    const bool inside = i >= offset && i < offset + count;
+                    ASSERT_EQ(blended[i],
+                              inside ? dividedBlend(targets[i], sources[i], alpha) : targets[i])
+                        << "offset " << offset << ", count " << count << ", byte " << i;
+                }
+            }
+        }
+    }
+}
+
+Image randomPicture(std::mt19937& random, int width, int height) {
+    Image image(width, height);
+    for (std::size_t i = 0; i < image.byteCount(); ++i) {
+        image.data()[i] = static_cast<std::uint8_t>(random());
+    }
+    return image;
+}
+
+// The onion layers in one pass give the bytes of blending them one after another.
+TEST(BlitAlphaLayers, EqualsBlendingEachLayerInTurn) {
+    std::mt19937 random(11);
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<int> alphas;
+        bool oddSizedLayer;
+    };
+    const Case cases[] = {
+        {"ten onion layers on the canvas",
+         400,
+         400,
+         {81, 82, 83, 84, 85, 86, 87, 88, 89, 90},
+         false},
+        {"alphas at and beyond the ends", 37, 29, {0, 255, -7, 300, 128}, false},
+        {"a layer of another size", 23, 11, {95, 90}, true},
+        {"no layers", 9, 4, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image base = randomPicture(random, c.width, c.height);
+        std::vector<Image> pictures;
+        for (std::size_t i = 0; i < c.alphas.size(); ++i) {
+            const bool odd = c.oddSizedLayer && i == 0;
+            pictures.push_back(
+                randomPicture(random, c.width + (odd ? 3 : 0), c.height - (odd ? 2 : 0)));
+        }
+        Image expected = base;
+        std::vector<AlphaLayer> layers;
+        for (std::size_t i = 0; i < c.alphas.size(); ++i) {
+            blitAlpha(expected, pictures[i], 0, 0, c.alphas[i]);
+            layers.push_back({&pictures[i], c.alphas[i]});
+        }
+        Image target = base;
+        blitAlphaLayers(target, layers);
+        EXPECT_EQ(target, expected);
     }
 }
 

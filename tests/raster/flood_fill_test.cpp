@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,66 @@ TEST(FloodFill, LimbBandOutlineHoldsTheFillAtEveryAngle) {
                 }
             }
             EXPECT_EQ(image.pixel(seed.first, seed.second), kOutline);
+        }
+    }
+}
+
+// The painted set is the 4-connected region of pixels not in the boundary colour around the
+// seed, whichever order a fill visits it in. A plain search over a copy finds that region one
+// pixel at a time; the fill must paint exactly it, with each row search this CPU runs, on noise
+// walls of every density, wide enough for the many-pixels-at-a-time searches and with odd widths
+// for their leftovers.
+TEST(FloodFill, PaintsExactlyTheRegionAPixelByPixelSearchFinds) {
+    std::mt19937 random(20240601);
+    const Colour inks[] = {kOutline, kWhite, kOther, kPaint, rgb(0x30, 0x30, 0x33)};
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {17, 3}, {37, 23}, {64, 9}, {131, 40}, {400, 60}};
+    for (const Size size : sizes) {
+        for (const int wallPercent : {0, 10, 35, 50, 60}) {
+            for (const Colour fill : {kOutline, kPaint}) {
+                SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", walls "
+                                                << wallPercent << "%, fill " << fill);
+                Image image(size.width, size.height);
+                for (int y = 0; y < size.height; ++y) {
+                    for (int x = 0; x < size.width; ++x) {
+                        const bool wall = static_cast<int>(random() % 100) < wallPercent;
+                        image.setPixel(x, y, wall ? kOutline : inks[1 + random() % 4]);
+                    }
+                }
+                const int seedX = static_cast<int>(random() % static_cast<unsigned>(size.width));
+                const int seedY = static_cast<int>(random() % static_cast<unsigned>(size.height));
+
+                Image expected = image;
+                if (image.pixel(seedX, seedY) != kOutline) {
+                    std::vector<bool> seen(static_cast<std::size_t>(size.width * size.height));
+                    std::vector<std::pair<int, int>> todo{{seedX, seedY}};
+                    seen[static_cast<std::size_t>(seedY * size.width + seedX)] = true;
+                    while (!todo.empty()) {
+                        const auto [x, y] = todo.back();
+                        todo.pop_back();
+                        expected.setPixel(x, y, fill);
+                        const std::pair<int, int> next[] = {
+                            {x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+                        for (const auto& [nx, ny] : next) {
+                            const auto at = static_cast<std::size_t>(ny * size.width + nx);
+                            if (image.contains(nx, ny) && !seen[at] &&
+                                image.pixel(nx, ny) != kOutline) {
+                                seen[at] = true;
+                                todo.emplace_back(nx, ny);
+                            }
+                        }
+                    }
+                }
+                for (const RowSearch search : {RowSearch::Narrow, RowSearch::Wide}) {
+                    if (!rowSearchSupported(search))
+                        continue;
+                    Image filled = image;
+                    floodFillUsing(search, filled, seedX, seedY, kOutline, fill);
+                    ASSERT_EQ(filled, expected) << (search == RowSearch::Wide ? "wide" : "narrow");
+                }
+            }
         }
     }
 }

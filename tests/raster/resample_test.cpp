@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,46 @@ TEST(MirrorLeftRight, ColumnXComesFromTheOppositeColumnAndTwiceIsTheIdentity) {
         EXPECT_EQ(mirrorLeftRight(mirrored), source);
     }
     EXPECT_TRUE(mirrorLeftRight(Image()).empty());
+}
+
+// Whole ratios of 8 take plain block sums; they must give the bytes of the weighted resample on
+// patterned, random, flat and extreme pictures and on sizes other than the canvas.
+TEST(ScaleAreaAverage, BlockSumsAtRatioEightGiveTheWeightedResultsBytes) {
+    std::mt19937 random(3);
+    auto randomPicture = [&](int width, int height) {
+        Image image(width, height);
+        for (std::size_t i = 0; i < image.byteCount(); ++i)
+            image.data()[i] = static_cast<std::uint8_t>(random());
+        return image;
+    };
+    auto flat = [](int width, int height, std::uint8_t value) {
+        Image image(width, height);
+        for (std::size_t i = 0; i < image.byteCount(); ++i)
+            image.data()[i] = value;
+        return image;
+    };
+    struct Case {
+        const char* name;
+        Image source;
+    };
+    const Case cases[] = {
+        {"the channel pattern", channelFixture(400, 400)},
+        {"random bytes", randomPicture(400, 400)},
+        {"more random bytes", randomPicture(400, 400)},
+        {"all white", flat(400, 400, 255)},
+        {"all black", flat(400, 400, 0)},
+        {"a half everywhere rounds up", flat(400, 400, 128)},
+        {"one block", randomPicture(8, 8)},
+        {"a narrow strip with leftover bytes", randomPicture(56, 16)},
+        {"wide and short", randomPicture(808, 24)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = c.source.width() / 8;
+        const int height = c.source.height() / 8;
+        EXPECT_EQ(scaleAreaAverage(c.source, width, height),
+                  scaleAreaAverageWeighted(c.source, width, height));
+    }
 }
 
 }  // namespace
