@@ -116,6 +116,26 @@ void stripClear(FrameStrip* strip) {
     strip->items.clear();
 }
 
+StripPlace stripPlace(const FrameStrip* strip) {
+    if (!strip)
+        return {};
+    return {strip->selectedIndex, strip->items.index(), strip->scrollPosition};
+}
+
+void stripEraseItems(FrameStrip* strip, int first, int count, const StripPlace& place) {
+    if (!strip)
+        return;
+    std::lock_guard guard(strip->lock);
+    const int size = strip->items.size();
+    first = std::clamp(first, 0, size);
+    count = std::clamp(count, 0, size - first);
+    strip->items.erase(first, count);
+    strip->items.select(place.itemCursor);
+    strip->selectedIndex = place.selectedIndex;
+    setContentHeight(*strip);
+    setScroll(*strip, place.scrollPosition);
+}
+
 void stripClick(FrameStrip* strip, FrameList& frames, int clickY) {
     if (!strip)
         return;

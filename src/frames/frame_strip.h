@@ -61,6 +61,17 @@ void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail);
 // Frees the selected item's thumbnail, which the strip alone does.
 void stripRemoveSelected(FrameStrip* strip, ImageTable& images);
 void stripClear(FrameStrip* strip);
+
+// Where the strip stands: its selection, its item cursor and its scroll position.
+struct StripPlace {
+    int selectedIndex = 0;
+    int itemCursor = -1;
+    int scrollPosition = 0;
+};
+[[nodiscard]] StripPlace stripPlace(const FrameStrip* strip);
+// Takes `count` items from `first` on out of the strip without freeing their thumbnails (their
+// frames own them) and puts the strip back at `place`, as work that is taken back must.
+void stripEraseItems(FrameStrip* strip, int first, int count, const StripPlace& place);
 void stripClick(FrameStrip* strip, FrameList& frames, int clickY);
 void stripScrollByWheel(FrameStrip* strip, int notches);
 // Takes over a position the user set on the scroll bar itself.
