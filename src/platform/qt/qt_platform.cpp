@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
@@ -80,6 +81,14 @@ bool initialise() {
     if (qtTexts.load(QStringLiteral("qtbase_de"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
+    }
+    // Qt's file dialog keeps its history, its last folder and its view in a settings file and
+    // reads them at the next start; the program keeps no state between runs. Every settings
+    // path points below /dev/null, where no file can exist: nothing is read, and every write
+    // fails quietly before it creates anything.
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
+        QSettings::setPath(QSettings::IniFormat, scope, QStringLiteral("/dev/null"));
     }
     // The logic decides when the program ends, also after the last window has closed.
     QApplication::setQuitOnLastWindowClosed(false);
