@@ -130,11 +130,13 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
+int wholeNotches(const QWheelEvent* event) {
+    return event->angleDelta().y() / 120;
+}
+
 void CanvasWidget::wheelEvent(QWheelEvent* event) {
-    // A notch is 120; smaller steps from fine-grained wheels count as no notch at all.
-    const int notches = event->angleDelta().y() / 120;
     pushGadgetEvent(gadget_, GadgetEventKind::Wheel, static_cast<int>(event->position().y()),
-                    notches);
+                    wholeNotches(event));
     event->accept();
 }
 
