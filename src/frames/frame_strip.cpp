@@ -63,7 +63,10 @@ std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width
 }
 
 std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip) {
-    return strip ? std::unique_lock(strip->lock) : std::unique_lock<std::recursive_mutex>();
+    // Without a strip the hold is on a lock of its own, so that a caller may let go of it and
+    // take it again as with a strip (unlocking an empty hold would throw).
+    static std::recursive_mutex noStrip;
+    return std::unique_lock(strip ? strip->lock : noStrip);
 }
 
 int stripSelectedIndex(const FrameStrip* strip) {

@@ -52,7 +52,8 @@ struct FrameStrip {
 [[nodiscard]] std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width,
                                                            int height);
 
-// Holds the strip lock for a caller's whole operation; holds nothing when there is no strip.
+// Holds the strip lock for a caller's whole operation. Without a strip it holds a lock nobody
+// else takes, so unlocking and locking again are as sound as with one.
 [[nodiscard]] std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip);
 
 [[nodiscard]] int stripSelectedIndex(const FrameStrip* strip);

@@ -104,9 +104,7 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
             interpolate(frame.bones, startPose, endPose, count, k);
             makeFrameImages(doc, frame);
             stripAddItem(doc.strip.get(), frame.thumbnail);
-            // Without a strip there is no lock to let go of.
-            if (guard.owns_lock())
-                guard.unlock();
+            guard.unlock();
             if (showProgress && !platform::progressStep(std::int64_t{k} + 1)) {
                 // A part of a series is a jump in the motion the user would have to find and
                 // delete by hand: a cancelled series leaves nothing behind.
