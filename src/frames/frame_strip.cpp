@@ -169,7 +169,8 @@ void stripFollowScrollBar(FrameStrip* strip) {
 
 void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting) {
     std::lock_guard guard(strip.lock);
-    StripView view;
+    StripView& view = painting.next;
+    view.thumbnails.clear();
     view.width = std::max(0, strip.width - kStripScrollBarWidth);
     view.height = strip.height;
     view.scroll = strip.scrollPosition;
@@ -211,7 +212,7 @@ void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& pa
             blit(canvas, *thumbnail, kThumbnailX, top + kThumbnailY);
     }
     platform::presentCanvas(strip.gadget, canvas);
-    painting.shown = std::move(view);
+    painting.shown = view;
 }
 
 void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {

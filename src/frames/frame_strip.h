@@ -94,6 +94,7 @@ struct StripView {
 struct StripPainting {
     Image canvas;
     std::optional<StripView> shown;
+    StripView next;  // built on every pass; kept so that its row list is not allocated anew
 };
 
 // One repaint pass: draws and shows the strip when its view changed since the last pass.

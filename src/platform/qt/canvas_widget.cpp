@@ -1,6 +1,8 @@
 #include "platform/qt/canvas_widget.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -19,10 +21,12 @@ namespace qt {
 
 namespace {
 
-// The pixels a canvas shows, shared between the presenting thread and the GUI thread.
+// The pixels a canvas shows, shared between the presenting thread and the GUI thread. They are
+// kept as 32-bit RGB, the format of the window's backing store, so that painting copies rows
+// instead of converting every pixel (which Qt would spread over threads of its own).
 struct CanvasSlot {
     const CanvasWidget* owner = nullptr;
-    Image image;
+    QImage shown;
     bool presented = false;
     bool repaintQueued = false;
 };
@@ -37,6 +41,28 @@ struct PresentRegistry {
 PresentRegistry& registry() {
     static PresentRegistry instance;
     return instance;
+}
+
+// Copies the picture into `shown` as 32-bit RGB; false when `shown` held these pixels already,
+// so that presenting the same picture again costs one read of it and no repaint.
+bool copyAsRgb32(const Image& image, QImage& shown) {
+    bool resized = false;
+    if (shown.width() != image.width() || shown.height() != image.height()) {
+        shown = QImage(image.width(), image.height(), QImage::Format_RGB32);
+        resized = true;
+    }
+    std::uint32_t differs = 0;
+    const std::uint8_t* from = image.data();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* to = reinterpret_cast<std::uint32_t*>(shown.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, from += Image::kBytesPerPixel) {
+            const std::uint32_t pixel =
+                0xFF000000u | std::uint32_t{from[2]} << 16 | std::uint32_t{from[1]} << 8 | from[0];
+            differs |= to[x] ^ pixel;
+            to[x] = pixel;
+        }
+    }
+    return resized || differs != 0;
 }
 
 int pointerY(const QMouseEvent* event) {
@@ -81,19 +107,15 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     std::lock_guard lock(registry().mutex);
     auto found = registry().canvases.find(gadget_);
     if (found == registry().canvases.end() || !found->second.presented ||
-        found->second.image.empty()) {
+        found->second.shown.isNull()) {
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    Image& image = found->second.image;
-    if (image.width() < width() || image.height() < height()) {
+    const QImage& shown = found->second.shown;
+    if (shown.width() < width() || shown.height() < height()) {
         painter.fillRect(rect(), Qt::white);
     }
-    // Wraps the stored bytes: they are blue, green, red per pixel without row padding, which is
-    // what BGR888 with this stride means, so nothing is converted or copied here.
-    const QImage view(image.data(), image.width(), image.height(),
-                      image.width() * Image::kBytesPerPixel, QImage::Format_BGR888);
-    painter.drawImage(0, 0, view);
+    painter.drawImage(0, 0, shown);
 }
 
 void CanvasWidget::reportPress(QMouseEvent* event, bool secondOfDouble) {
@@ -190,12 +212,11 @@ void presentCanvas(int gadget, const Image& image) {
         return;
     }
     qt::CanvasSlot& slot = found->second;
-    // The logic presents on every pass whether or not anything changed; only a change is
-    // worth a repaint.
-    if (slot.presented && slot.image == image) {
+    // Only a change is worth a repaint.
+    const bool changed = qt::copyAsRgb32(image, slot.shown);
+    if (slot.presented && !changed) {
         return;
     }
-    slot.image = image;
     slot.presented = true;
     if (!slot.repaintQueued && registry.announcer != nullptr) {
         slot.repaintQueued = true;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -124,7 +126,20 @@ std::string gadgetText(int gadget) {
     } else if (auto* field = qobject_cast<QLineEdit*>(widget); field != nullptr) {
         text = field->text();
     }
-    return text.toUtf8().toStdString();
+    // Read on every pass of the loop: while the field keeps its text, the widget hands out the
+    // same shared characters, and their UTF-8 form is taken from the last call. Holding the
+    // last text keeps its characters alive, so the same address cannot mean other text.
+    struct Converted {
+        QString text;
+        std::string utf8;
+    };
+    static std::map<int, Converted> converted;
+    Converted& last = converted[gadget];
+    if (text.constData() != last.text.constData() || text.size() != last.text.size()) {
+        last.text = text;
+        last.utf8 = text.toUtf8().toStdString();
+    }
+    return last.utf8;
 }
 
 int sliderPosition(int gadget) {
