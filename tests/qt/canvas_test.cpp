@@ -118,6 +118,33 @@ TEST_F(MainWindowTest, CanvasIsWhiteUntilAnImageIsPresentedFromAnyThread) {
     EXPECT_EQ(shown.pixelColor(80, 399), QColor(10, 120, 250));
 }
 
+// Every column of a row of any width, the ones past the last whole group of four included,
+// keeps its three channels apart.
+TEST_F(MainWindowTest, PresentedPixelsArriveExactlyInEveryColumn) {
+    QWidget* canvas = gadgetWidget(kStripCanvas);
+    for (int width : {1, 4, 7, 9, 90}) {
+        SCOPED_TRACE(width);
+        Image image(width, 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                image.setPixel(x, y, rgb(255 - x, 17 * y + x % 7, (3 * x + y) % 256));
+            }
+        }
+        presentCanvas(kStripCanvas, image);
+        QCoreApplication::processEvents();
+        const QImage shown = canvas->grab().toImage();
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(shown.pixelColor(x, y),
+                          QColor(255 - x, 17 * y + x % 7, (3 * x + y) % 256))
+                    << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(shown.pixelColor(width == 90 ? 0 : width, width == 90 ? 3 : 0),
+                  QColor(Qt::white));
+    }
+}
+
 TEST_F(MainWindowTest, PresentingToACanvasThatIsGoneIsHarmless) {
     const Image image(400, 400);
     closeWindow(kMainWindow);

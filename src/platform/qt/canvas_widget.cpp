@@ -1,8 +1,10 @@
 #include "platform/qt/canvas_widget.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -43,26 +45,40 @@ PresentRegistry& registry() {
     return instance;
 }
 
-// Copies the picture into `shown` as 32-bit RGB; false when `shown` held these pixels already,
-// so that presenting the same picture again costs one read of it and no repaint.
-bool copyAsRgb32(const Image& image, QImage& shown) {
-    bool resized = false;
+// One 32-bit RGB pixel holds the bytes blue, green, red, 0xFF in memory order: the picture's
+// three bytes with a fourth set. Four pixels are read as three little-endian words.
+std::uint32_t loadWord(const std::uint8_t* bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Copies the picture into `shown` as 32-bit RGB. The logic presents a canvas only when its
+// pixels changed, so they are written without comparing them first: a picture the preview
+// shows comes cold from memory, and reading the old pixels too would cost half as much again.
+void copyAsRgb32(const Image& image, QImage& shown) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint32_t kOpaque = 0xFF000000u;
     if (shown.width() != image.width() || shown.height() != image.height()) {
         shown = QImage(image.width(), image.height(), QImage::Format_RGB32);
-        resized = true;
     }
-    std::uint32_t differs = 0;
     const std::uint8_t* from = image.data();
     for (int y = 0; y < image.height(); ++y) {
         auto* to = reinterpret_cast<std::uint32_t*>(shown.scanLine(y));
-        for (int x = 0; x < image.width(); ++x, from += Image::kBytesPerPixel) {
-            const std::uint32_t pixel =
-                0xFF000000u | std::uint32_t{from[2]} << 16 | std::uint32_t{from[1]} << 8 | from[0];
-            differs |= to[x] ^ pixel;
-            to[x] = pixel;
+        int x = 0;
+        for (; x + 4 <= image.width(); x += 4, from += 12) {
+            const std::uint32_t w0 = loadWord(from);
+            const std::uint32_t w1 = loadWord(from + 4);
+            const std::uint32_t w2 = loadWord(from + 8);
+            to[x] = w0 | kOpaque;
+            to[x + 1] = (w0 >> 24) | (w1 << 8) | kOpaque;
+            to[x + 2] = (w1 >> 16) | (w2 << 16) | kOpaque;
+            to[x + 3] = (w2 >> 8) | kOpaque;
+        }
+        for (; x < image.width(); ++x, from += Image::kBytesPerPixel) {
+            to[x] = kOpaque | std::uint32_t{from[2]} << 16 | std::uint32_t{from[1]} << 8 | from[0];
         }
     }
-    return resized || differs != 0;
 }
 
 int pointerY(const QMouseEvent* event) {
@@ -212,11 +228,7 @@ void presentCanvas(int gadget, const Image& image) {
         return;
     }
     qt::CanvasSlot& slot = found->second;
-    // Only a change is worth a repaint.
-    const bool changed = qt::copyAsRgb32(image, slot.shown);
-    if (slot.presented && !changed) {
-        return;
-    }
+    qt::copyAsRgb32(image, slot.shown);
     slot.presented = true;
     if (!slot.repaintQueued && registry.announcer != nullptr) {
         slot.repaintQueued = true;
