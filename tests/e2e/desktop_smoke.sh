@@ -37,7 +37,7 @@ for _ in $(seq 150); do
 done
 [ -n "$ready" ] || fail "the X server did not start"
 
-QT_QPA_PLATFORM=xcb HOME=$work "$program" >"$work/app.log" 2>&1 &
+QT_QPA_PLATFORM=xcb HOME=$work XDG_CONFIG_HOME=$work/.config "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
 wid=""
 for _ in $(seq 300); do
