@@ -45,10 +45,25 @@ void interpolate(Figure& bones, const Figure& startPose, const Figure& endPose, 
     }
 }
 
+// Takes a cancelled series back: its frames and their images go, and the list, the strip and
+// the saved state stand where they stood before it. The two frames the series refreshed keep
+// their new images, which show the same poses as the old ones did.
+void takeBack(Document& doc, int firstInserted, int inserted, int cursor, const StripPlace& place,
+              bool projectSaved) {
+    // One hold for the whole undo: the strip thread never sees an item whose thumbnail is gone.
+    std::unique_lock guard = lockStrip(doc.strip.get());
+    stripEraseItems(doc.strip.get(), firstInserted, inserted, place);
+    for (int i = firstInserted; i < firstInserted + inserted; ++i)
+        freeFrameImages(doc.images, doc.frames.at(i));
+    doc.frames.erase(firstInserted, inserted);
+    doc.frames.select(cursor);
+    doc.projectSaved = projectSaved;
+}
+
 }  // namespace
 
 SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
-    const bool inserts = doc.frames.size() >= 2 && count >= 1;
+    const bool inserts = doc.frames.size() >= 2 && doc.frames.hasCurrent() && count >= 1;
     if (inserts && static_cast<std::uint64_t>(count) > framesThatFitInMemory()) {
         platform::showError("Bilderserie erstellen",
                             "Eine Serie von " + std::to_string(count) +
@@ -56,6 +71,9 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
                                 "Es wurden keine Bilder erstellt.");
         return SeriesOutcome::TooLarge;
     }
+    const bool wasSaved = doc.projectSaved;
+    const int cursorBefore = doc.frames.index();
+    const StripPlace placeBefore = stripPlace(doc.strip.get());
     {
         std::unique_lock guard = lockStrip(doc.strip.get());
         refreshFrameImages(doc);
@@ -64,6 +82,7 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
     if (inserts) {
         const Figure endPose = doc.frames.current().bones;
         doc.frames.previous();
+        const int startPosition = doc.frames.index();
         const Figure startPose = doc.frames.current().bones;
         const bool showProgress = count >= kProgressFrom;
         if (showProgress) {
@@ -87,6 +106,9 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
             stripAddItem(doc.strip.get(), frame.thumbnail);
             guard.unlock();
             if (showProgress && !platform::progressStep(std::int64_t{k} + 1)) {
+                // A part of a series is a jump in the motion the user would have to find and
+                // delete by hand: a cancelled series leaves nothing behind.
+                takeBack(doc, startPosition + 1, k + 1, cursorBefore, placeBefore, wasSaved);
                 outcome = SeriesOutcome::Cancelled;
                 break;
             }
@@ -94,7 +116,8 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
         if (showProgress)
             platform::endProgress();
     }
-    doc.projectSaved = false;
+    if (outcome != SeriesOutcome::Cancelled)
+        doc.projectSaved = false;
     return outcome;
 }
 

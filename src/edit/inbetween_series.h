@@ -10,7 +10,7 @@ namespace kelvaro {
 enum class SeriesOutcome {
     Created,    // the frames were inserted (or there was nothing to insert)
     TooLarge,   // refused before anything changed: the frames would not fit in memory
-    Cancelled,  // the user stopped a long series; the frames made so far stay
+    Cancelled,  // the user stopped a long series; the project is as it was before
 };
 
 // Inserts `count` frames between the frame before the current one and the current one, their

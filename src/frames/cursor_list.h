@@ -63,6 +63,18 @@ public:
         cursor_ -= 1;
     }
 
+    // Removes `count` elements from `first` on in one move of the rest. A cursor inside them
+    // falls back to the element before them, a cursor after them keeps its element.
+    void erase(int first, int count) {
+        KELVARO_ASSERT(first >= 0 && count >= 0 && first + count <= size());
+        const auto begin = elements_.begin() + first;
+        elements_.erase(begin, begin + count);
+        if (cursor_ >= first + count)
+            cursor_ -= count;
+        else if (cursor_ >= first)
+            cursor_ = first - 1;
+    }
+
     void previous() {
         if (cursor_ > 0)
             cursor_ -= 1;

@@ -63,7 +63,10 @@ std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width
 }
 
 std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip) {
-    return strip ? std::unique_lock(strip->lock) : std::unique_lock<std::recursive_mutex>();
+    // Without a strip the hold is on a lock of its own, so that a caller may let go of it and
+    // take it again as with a strip (unlocking an empty hold would throw).
+    static std::recursive_mutex noStrip;
+    return std::unique_lock(strip ? strip->lock : noStrip);
 }
 
 int stripSelectedIndex(const FrameStrip* strip) {
@@ -116,6 +119,26 @@ void stripClear(FrameStrip* strip) {
     strip->items.clear();
 }
 
+StripPlace stripPlace(const FrameStrip* strip) {
+    if (!strip)
+        return {};
+    return {strip->selectedIndex, strip->items.index(), strip->scrollPosition};
+}
+
+void stripEraseItems(FrameStrip* strip, int first, int count, const StripPlace& place) {
+    if (!strip)
+        return;
+    std::lock_guard guard(strip->lock);
+    const int size = strip->items.size();
+    first = std::clamp(first, 0, size);
+    count = std::clamp(count, 0, size - first);
+    strip->items.erase(first, count);
+    strip->items.select(place.itemCursor);
+    strip->selectedIndex = place.selectedIndex;
+    setContentHeight(*strip);
+    setScroll(*strip, place.scrollPosition);
+}
+
 void stripClick(FrameStrip* strip, FrameList& frames, int clickY) {
     if (!strip)
         return;
@@ -146,7 +169,8 @@ void stripFollowScrollBar(FrameStrip* strip) {
 
 void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting) {
     std::lock_guard guard(strip.lock);
-    StripView view;
+    StripView& view = painting.next;
+    view.thumbnails.clear();
     view.width = std::max(0, strip.width - kStripScrollBarWidth);
     view.height = strip.height;
     view.scroll = strip.scrollPosition;
@@ -188,7 +212,7 @@ void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& pa
             blit(canvas, *thumbnail, kThumbnailX, top + kThumbnailY);
     }
     platform::presentCanvas(strip.gadget, canvas);
-    painting.shown = std::move(view);
+    painting.shown = view;
 }
 
 void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {

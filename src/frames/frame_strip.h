@@ -52,7 +52,8 @@ struct FrameStrip {
 [[nodiscard]] std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width,
                                                            int height);
 
-// Holds the strip lock for a caller's whole operation; holds nothing when there is no strip.
+// Holds the strip lock for a caller's whole operation. Without a strip it holds a lock nobody
+// else takes, so unlocking and locking again are as sound as with one.
 [[nodiscard]] std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip);
 
 [[nodiscard]] int stripSelectedIndex(const FrameStrip* strip);
@@ -61,6 +62,17 @@ void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail);
 // Frees the selected item's thumbnail, which the strip alone does.
 void stripRemoveSelected(FrameStrip* strip, ImageTable& images);
 void stripClear(FrameStrip* strip);
+
+// Where the strip stands: its selection, its item cursor and its scroll position.
+struct StripPlace {
+    int selectedIndex = 0;
+    int itemCursor = -1;
+    int scrollPosition = 0;
+};
+[[nodiscard]] StripPlace stripPlace(const FrameStrip* strip);
+// Takes `count` items from `first` on out of the strip without freeing their thumbnails (their
+// frames own them) and puts the strip back at `place`, as work that is taken back must.
+void stripEraseItems(FrameStrip* strip, int first, int count, const StripPlace& place);
 void stripClick(FrameStrip* strip, FrameList& frames, int clickY);
 void stripScrollByWheel(FrameStrip* strip, int notches);
 // Takes over a position the user set on the scroll bar itself.
@@ -82,6 +94,7 @@ struct StripView {
 struct StripPainting {
     Image canvas;
     std::optional<StripView> shown;
+    StripView next;  // built on every pass; kept so that its row list is not allocated anew
 };
 
 // One repaint pass: draws and shows the strip when its view changed since the last pass.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program on a private X server as a user would: drag a bone, add a frame,
-# save a project, export the images, quit from the menu. Checks the files on disk.
+# save a project, export the images, add a frame unsaved, open the preview, quit from the menu
+# and answer the save question with N. Checks the files on disk and that no settings were kept.
 set -euo pipefail
 
 program=$1
@@ -36,7 +37,7 @@ for _ in $(seq 150); do
 done
 [ -n "$ready" ] || fail "the X server did not start"
 
-QT_QPA_PLATFORM=xcb HOME=$work "$program" >"$work/app.log" 2>&1 &
+QT_QPA_PLATFORM=xcb HOME=$work XDG_CONFIG_HOME=$work/.config "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
 wid=""
 for _ in $(seq 300); do
@@ -100,14 +101,35 @@ for f in out0l.bmp out0r.bmp out1l.bmp out1r.bmp; do
     wait_for_file "$work/$f" 480054
 done
 
+# An unsaved frame, so that quitting asks.
 xdotool windowfocus --sync "$wid" || true
+xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
+sleep 0.5
+
+# The preview is owned by the main window, so a window manager keeps it in front of its
+# owner. It stays open; the menu bar above it is still reachable.
+xdotool key ctrl+v
+preview=$(timeout 30 xdotool search --sync --name '^Vorschau$' | head -n1) || fail "no preview"
+if command -v xprop >/dev/null; then
+    owner=$(xprop -id "$preview" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
+    [ -n "$owner" ] && [ $((owner)) = $((wid)) ] || fail "preview not owned by the main window: $owner"
+fi
+sleep 0.3
+
 # Quit through the menu: open "Datei", walk up to its last item, "Beenden".
 xdotool mousemove $((X + 20)) $((Y + 10)) click 1
 sleep 0.5
 xdotool key Up Return
+# The save question answers to its underlined letter: N for "Nein".
+question=$(timeout 30 xdotool search --sync --name '^Kelvaro$' | head -n1) || fail "no save question"
+xdotool windowfocus --sync "$question" || true
+sleep 0.3
+xdotool key n
 for _ in $(seq 150); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app_pid" 2>/dev/null; then fail "program still running after Beenden"; fi
+if kill -0 "$app_pid" 2>/dev/null; then fail "program still running after Beenden and N"; fi
 wait "$app_pid" && status=0 || status=$?
 app_pid=""
 [ "$status" = 0 ] || fail "exit code $status"
+# The program keeps no state: its file dialogs leave no settings in HOME (which is $work).
+[ ! -e "$work/.config" ] || fail "settings kept: $(find "$work/.config" -type f)"
 echo "desktop smoke test passed"

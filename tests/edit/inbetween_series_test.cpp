@@ -243,21 +243,145 @@ TEST_F(SeriesTest, LongSeriesShowProgress) {
     }
 }
 
-TEST_F(SeriesTest, CancellingKeepsTheFramesMadeSoFar) {
-    Document doc;
-    buildFrames(doc, 3, 2);
-    scripted::desktop().cancelProgressAt = 40;
+// Everything of a project the user can see or save: poses, pictures, the strip, the cursor.
+struct ProjectSnapshot {
+    std::vector<Figure> bones;
+    std::vector<Image> pictures;
+    std::vector<Image> thumbnails;
+    std::size_t liveImages = 0;
+    int cursor = 0;
+    StripPlace strip;
+    int stripItems = 0;
+    bool projectSaved = false;
+};
 
-    EXPECT_EQ(createInBetweenSeries(doc, 120), SeriesOutcome::Cancelled);
+ProjectSnapshot snapshot(const Document& doc) {
+    ProjectSnapshot shot;
+    doc.frames.forEach([&](const Frame& frame) {
+        shot.bones.push_back(frame.bones);
+        const Image* picture = doc.images.get(frame.picture);
+        const Image* thumbnail = doc.images.get(frame.thumbnail);
+        shot.pictures.push_back(picture ? *picture : Image());
+        shot.thumbnails.push_back(thumbnail ? *thumbnail : Image());
+    });
+    shot.liveImages = doc.images.liveCount();
+    shot.cursor = doc.frames.index();
+    shot.strip = stripPlace(doc.strip.get());
+    shot.stripItems = doc.strip ? doc.strip->items.size() : 0;
+    shot.projectSaved = doc.projectSaved;
+    return shot;
+}
 
-    EXPECT_EQ(doc.frames.size(), 3 + 40);
-    expectStripFollowsFrames(doc, "cancelled");
-    EXPECT_EQ(doc.frames.index(), 1 + 40);
-    EXPECT_EQ(doc.strip->selectedIndex, 1 + 40);
-    EXPECT_EQ(doc.frames.at(42).bones[kNeck].maxLength, kTagBase + 2);
-    EXPECT_EQ(scripted::desktop().progressEnded, 1);
-    EXPECT_FALSE(doc.projectSaved);
-    EXPECT_TRUE(stripLockIsFree(*doc.strip));
+void expectSameProject(const ProjectSnapshot& before, const ProjectSnapshot& after,
+                       const std::string& name) {
+    ASSERT_EQ(after.bones.size(), before.bones.size()) << name;
+    for (std::size_t i = 0; i < before.bones.size(); ++i) {
+        EXPECT_EQ(after.bones[i], before.bones[i]) << name << ", frame " << i;
+        EXPECT_EQ(after.pictures[i], before.pictures[i]) << name << ", frame " << i;
+        EXPECT_EQ(after.thumbnails[i], before.thumbnails[i]) << name << ", frame " << i;
+    }
+    EXPECT_EQ(after.liveImages, before.liveImages) << name;
+    EXPECT_EQ(after.cursor, before.cursor) << name;
+    EXPECT_EQ(after.strip.selectedIndex, before.strip.selectedIndex) << name;
+    EXPECT_EQ(after.strip.itemCursor, before.strip.itemCursor) << name;
+    EXPECT_EQ(after.strip.scrollPosition, before.strip.scrollPosition) << name;
+    EXPECT_EQ(after.stripItems, before.stripItems) << name;
+    EXPECT_EQ(after.projectSaved, before.projectSaved) << name;
+}
+
+TEST_F(SeriesTest, CancellingLeavesTheProjectAsItWasBefore) {
+    struct Case {
+        const char* name;
+        int frames;
+        int current;
+        int cancelAt;  // the step whose progress report is answered with "cancel"
+        bool saved;
+    };
+    const Case cases[] = {
+        {"at the first step", 3, 2, 1, true},
+        {"at a middle step", 3, 2, 60, true},
+        {"at the last step", 3, 2, 120, true},
+        {"of unsaved work", 3, 2, 60, false},
+        {"between the first two of many frames", 12, 1, 60, true},
+    };
+    for (const Case& c : cases) {
+        scripted::reset();
+        Document doc;
+        buildFrames(doc, c.frames, c.current);
+        setBonePose(doc.frames.at(c.current).bones, kForearm, 120, 40);
+        refreshFrameImages(doc);
+        doc.projectSaved = c.saved;
+        const int scrollBar = doc.strip->scrollBar;
+        const scripted::ScrollBar barBefore = scripted::desktop().scrollBars[scrollBar];
+        const ProjectSnapshot before = snapshot(doc);
+        scripted::desktop().cancelProgressAt = c.cancelAt;
+
+        EXPECT_EQ(createInBetweenSeries(doc, 120), SeriesOutcome::Cancelled) << c.name;
+
+        expectSameProject(before, snapshot(doc), c.name);
+        expectStripFollowsFrames(doc, c.name);
+        const scripted::ScrollBar barAfter = scripted::desktop().scrollBars[scrollBar];
+        EXPECT_EQ(barAfter.maximum, barBefore.maximum) << c.name;
+        EXPECT_EQ(barAfter.position, barBefore.position) << c.name;
+        EXPECT_EQ(scripted::desktop().progressEnded, 1) << c.name;
+        EXPECT_TRUE(stripLockIsFree(*doc.strip)) << c.name;
+    }
+}
+
+// The strip is optional everywhere: a document without one (its record could not be made) must
+// still take a series, a long one and a cancelled one, and hold the right frames after it.
+TEST_F(SeriesTest, RunsWithoutAStrip) {
+    struct Case {
+        const char* name;
+        int count;
+        int cancelAt;
+        SeriesOutcome outcome;
+        int inserted;
+    };
+    const Case cases[] = {
+        {"a short series", 3, -1, SeriesOutcome::Created, 3},
+        {"a series with progress", 100, -1, SeriesOutcome::Created, 100},
+        {"a cancelled series", 100, 50, SeriesOutcome::Cancelled, 0},
+    };
+    for (const Case& c : cases) {
+        scripted::reset();
+        Document doc;
+        newProject(doc);
+        doc.frames.insert().bones = doc.frames.at(0).bones;
+        makeFrameImages(doc, doc.frames.current());
+        setBonePose(doc.frames.current().bones, kForearm, 120, 40);
+        doc.projectSaved = true;
+        const std::size_t liveBefore = doc.images.liveCount();
+        scripted::desktop().cancelProgressAt = c.cancelAt;
+
+        EXPECT_EQ(createInBetweenSeries(doc, c.count), c.outcome) << c.name;
+
+        ASSERT_EQ(doc.frames.size(), 2 + c.inserted) << c.name;
+        EXPECT_EQ(doc.images.liveCount(), liveBefore + 2u * static_cast<std::size_t>(c.inserted))
+            << c.name;
+        if (c.inserted > 0) {
+            EXPECT_EQ(doc.frames.index(), c.inserted) << c.name;
+            EXPECT_EQ(doc.frames.at(c.inserted).bones[kForearm].angle, 120) << c.name;
+            EXPECT_FALSE(doc.projectSaved) << c.name;
+        } else {
+            EXPECT_EQ(doc.frames.index(), 1) << c.name;
+            EXPECT_TRUE(doc.projectSaved) << c.name;
+        }
+        doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
+    }
+}
+
+TEST_F(AppTest, CancelledSeriesFromTheCommandLeavesNothingBehind) {
+    addFrames(2);
+    selectFrame(1);
+    doc().projectSaved = true;
+    const ProjectSnapshot before = snapshot(doc());
+    scripted::desktop().inputAnswers.push_back("500");
+    scripted::desktop().cancelProgressAt = 250;
+    scripted::pushCommand(kCmdCreateSeries);
+    ASSERT_TRUE(runQueued());
+    expectSameProject(before, snapshot(doc()), "cancelled from the command");
+    EXPECT_TRUE(stripLockIsFree(strip()));
 }
 
 TEST_F(AppTest, LongSeriesFromTheCommandRunsBesideTheStripThread) {

@@ -61,6 +61,34 @@ TEST(CursorList, EraseFallsBackToThePreviousElement) {
     EXPECT_EQ(list.size(), 1);
 }
 
+TEST(CursorList, RangeEraseKeepsTheCursorsElementOrFallsBackBeforeTheRange) {
+    struct Case {
+        const char* name;
+        int cursor;
+        int first;
+        int count;
+        std::vector<int> left;
+        int cursorAfter;
+    };
+    const Case cases[] = {
+        {"cursor after the range keeps its element", 4, 1, 2, {1, 4, 5}, 2},
+        {"cursor inside the range falls back before it", 2, 1, 3, {1, 5}, 0},
+        {"cursor on the range's first element", 1, 1, 1, {1, 3, 4, 5}, 0},
+        {"range at the front leaves nothing current", 1, 0, 2, {3, 4, 5}, -1},
+        {"cursor before the range stays", 0, 2, 3, {1, 2}, 0},
+        {"no cursor stays none", -1, 1, 2, {1, 4, 5}, -1},
+        {"an empty range changes nothing", 3, 2, 0, {1, 2, 3, 4, 5}, 3},
+        {"the whole list", 2, 0, 5, {}, -1},
+    };
+    for (const Case& c : cases) {
+        CursorList<Item> list = listOf({1, 2, 3, 4, 5});
+        list.select(c.cursor);
+        list.erase(c.first, c.count);
+        EXPECT_EQ(values(list), c.left) << c.name;
+        EXPECT_EQ(list.index(), c.cursorAfter) << c.name;
+    }
+}
+
 TEST(CursorList, SelectOutOfRangeLeavesNothingCurrent) {
     CursorList<Item> list = listOf({1, 2, 3});
     for (int bad : {5, 3, -1, -100}) {

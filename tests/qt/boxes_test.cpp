@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -44,8 +46,8 @@ TEST_F(MainWindowTest, QuestionBoxAnswersInGermanAndEscapeCancels) {
         Answer answer;
     };
     const Case cases[] = {
-        {"Ja", "Ja", Answer::Yes},
-        {"Nein", "Nein", Answer::No},
+        {"Ja", "&Ja", Answer::Yes},
+        {"Nein", "&Nein", Answer::No},
         {"Abbrechen", "Abbrechen", Answer::Cancel},
         {"Escape", "", Answer::Cancel},
     };
@@ -58,7 +60,7 @@ TEST_F(MainWindowTest, QuestionBoxAnswersInGermanAndEscapeCancels) {
                      message->icon() == QMessageBox::Question &&
                      message->text() == QStringLiteral("Möchten Sie speichern?") &&
                      box->windowModality() == Qt::ApplicationModal;
-            for (const char* text : {"Ja", "Nein", "Abbrechen"}) {
+            for (const char* text : {"&Ja", "&Nein", "Abbrechen"}) {
                 sawBox = sawBox && buttonWithText(box, QString::fromUtf8(text)) != nullptr;
             }
             if (c.button.isEmpty()) {
@@ -69,6 +71,42 @@ TEST_F(MainWindowTest, QuestionBoxAnswersInGermanAndEscapeCancels) {
         });
         EXPECT_EQ(askYesNoCancel("Kelvaro", "Möchten Sie speichern?"), c.answer);
         EXPECT_TRUE(sawBox);
+    }
+}
+
+// The keyboard reaches the box where the user's keys land: on its focused button.
+// Shortcuts such as Alt+letter reach only the active window, so the box must have become it.
+void pressOnBox(QWidget* box, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+    QWidget* focused = box->focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : box, key, modifiers);
+}
+
+TEST_F(MainWindowTest, QuestionBoxAnswersToItsUnderlinedLetters) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"J", Qt::Key_J, Qt::NoModifier, Answer::Yes},
+        {"Alt+J", Qt::Key_J, Qt::AltModifier, Answer::Yes},
+        {"N", Qt::Key_N, Qt::NoModifier, Answer::No},
+        {"Alt+N", Qt::Key_N, Qt::AltModifier, Answer::No},
+        {"Return answers the default, Ja", Qt::Key_Return, Qt::NoModifier, Answer::Yes},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, Answer::Cancel},
+        {"a letter no button has", Qt::Key_X, Qt::NoModifier, Answer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        whenModalBoxShows([&c](QWidget* box) {
+            pressOnBox(box, c.key, c.modifiers);
+            // A key that answers nothing leaves the box up; Escape ends it then.
+            QTimer::singleShot(500, box, [box] { pressOnBox(box, Qt::Key_Escape, {}); });
+        });
+        EXPECT_EQ(askYesNoCancel("Kelvaro", "Möchten Sie das erstellte Projekt speichern?"),
+                  c.answer);
     }
 }
 
@@ -129,14 +167,14 @@ TEST_F(MainWindowTest, FileDialogsSpeakGermanAndShowTheirFilter) {
         {"Projekt laden",
          {"Kelvaro Projekt", "*.kvr"},
          false,
-         "Öffnen",
+         "&Öffnen",
          {"Kelvaro Projekt (*.kvr)"}},
         {"Projekt speichern",
          {"Kelvaro Projekt", "*.kvr"},
          true,
-         "Speichern",
+         "&Speichern",
          {"Kelvaro Projekt (*.kvr)"}},
-        {"Bilder exportieren", {}, true, "Speichern", {"Alle Dateien (*)"}},
+        {"Bilder exportieren", {}, true, "&Speichern", {"Alle Dateien (*)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -166,6 +204,54 @@ TEST_F(MainWindowTest, FileDialogsSpeakGermanAndShowTheirFilter) {
         EXPECT_EQ(fileName, QStringLiteral("Dateiname:"));
         EXPECT_EQ(filters, c.filters);
         EXPECT_FALSE(c.save && asksBeforeReplacing);
+    }
+}
+
+// The program keeps no state between runs: Qt's file dialog would otherwise write its history
+// and last folder to QtProject.conf in the user's configuration folder and read it next time.
+// The test run's HOME and XDG_CONFIG_HOME are fresh folders (see main.cpp).
+TEST_F(MainWindowTest, AcceptedFileDialogsLeaveTheConfigurationFoldersUntouched) {
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString home = qEnvironmentVariable("HOME");
+    ASSERT_FALSE(config.isEmpty());
+    ASSERT_FALSE(home.isEmpty());
+    struct Case {
+        const char* title;
+        FileFilter filter;
+        bool save;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"Projekt speichern", {"Kelvaro Projekt", "*.kvr"}, true, "gespeichert.kvr"},
+        {"Projekt laden", {"Kelvaro Projekt", "*.kvr"}, false, "geladen.kvr"},
+        {"Bilder exportieren", {}, true, "bilder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        whenModalBoxShows([&c](QWidget* box) {
+            auto* dialog = qobject_cast<QFileDialog*>(box);
+            ASSERT_NE(dialog, nullptr);
+            // Browsing, as a user does: it makes history the dialog would like to keep.
+            dialog->setDirectory(QDir::tempPath());
+            dialog->setDirectory(QDir::currentPath());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromUtf8(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        const std::string chosen =
+            c.save ? saveFileDialog(c.title, c.filter) : openFileDialog(c.title, c.filter);
+        EXPECT_EQ(chosen,
+                  QDir::current().absoluteFilePath(QString::fromUtf8(c.typed)).toStdString());
+    }
+    for (const QString& folder : {config, home}) {
+        QStringList found;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            found << it.next();
+        }
+        EXPECT_TRUE(found.isEmpty()) << found.join(u' ').toStdString();
     }
 }
 

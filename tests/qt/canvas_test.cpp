@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "app/application.h"
+#include "frames/frame_strip.h"
 #include "tests/qt/main_window_fixture.h"
 
 namespace kelvaro::platform::qt {
@@ -116,6 +118,33 @@ TEST_F(MainWindowTest, CanvasIsWhiteUntilAnImageIsPresentedFromAnyThread) {
     EXPECT_EQ(shown.pixelColor(80, 399), QColor(10, 120, 250));
 }
 
+// Every column of a row of any width, the ones past the last whole group of four included,
+// keeps its three channels apart.
+TEST_F(MainWindowTest, PresentedPixelsArriveExactlyInEveryColumn) {
+    QWidget* canvas = gadgetWidget(kStripCanvas);
+    for (int width : {1, 4, 7, 9, 90}) {
+        SCOPED_TRACE(width);
+        Image image(width, 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                image.setPixel(x, y, rgb(255 - x, 17 * y + x % 7, (3 * x + y) % 256));
+            }
+        }
+        presentCanvas(kStripCanvas, image);
+        QCoreApplication::processEvents();
+        const QImage shown = canvas->grab().toImage();
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(shown.pixelColor(x, y),
+                          QColor(255 - x, 17 * y + x % 7, (3 * x + y) % 256))
+                    << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(shown.pixelColor(width == 90 ? 0 : width, width == 90 ? 3 : 0),
+                  QColor(Qt::white));
+    }
+}
+
 TEST_F(MainWindowTest, PresentingToACanvasThatIsGoneIsHarmless) {
     const Image image(400, 400);
     closeWindow(kMainWindow);
@@ -167,6 +196,51 @@ TEST_F(MainWindowTest, UserScrollingMovesThePositionTheLogicReads) {
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(scrollBarPosition(stripScrollBar), 90);
     EXPECT_TRUE(drainEvents().empty());
+}
+
+// The wheel over the strip's scroll bar goes the way of the wheel over the strip: 40 pixels a
+// notch, clamped to the content, through the same dispatch the loop uses.
+TEST_F(MainWindowTest, WheelOverTheStripScrollBarScrollsLikeTheStrip) {
+    AppState state;
+    state.doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+    ASSERT_TRUE(state.doc.strip);
+    FrameStrip& strip = *state.doc.strip;
+    for (int i = 0; i < 10; ++i) {
+        stripAddItem(&strip, kNoImage);
+    }
+    ASSERT_EQ(strip.scrollPosition, 210);  // 10 rows of 60, a margin of 10, a view of 400
+    QWidget* bar = scrollBarWidget(strip.scrollBar);
+    QWidget* canvas = gadgetWidget(kStripCanvas);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(canvas, nullptr);
+
+    struct Case {
+        const char* name;
+        int angleDelta;
+        int position;
+    };
+    const Case cases[] = {
+        {"one notch away from the user", 120, 170},
+        {"two notches toward the user", -240, 210},  // 250 clamped to the end
+        {"less than a notch", 100, 210},
+        {"four notches away", 480, 50},
+        {"past the top", 240, 0},
+    };
+    for (QWidget* target : {bar, canvas}) {
+        SCOPED_TRACE(target == bar ? "scroll bar" : "canvas");
+        setScrollBar(strip.scrollBar, strip.scrollMaximum, strip.pageLength, 210);
+        strip.scrollPosition = 210;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            sendWheel(target, QPoint(10, 200), c.angleDelta);
+            for (const Event& event : drainEvents()) {
+                dispatchGadgetEvent(state, event);
+            }
+            EXPECT_EQ(strip.scrollPosition, c.position);
+            EXPECT_EQ(scrollBarPosition(strip.scrollBar), c.position);
+        }
+    }
+    state.doc.strip.reset();
 }
 
 }  // namespace

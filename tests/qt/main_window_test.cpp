@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -269,6 +270,15 @@ TEST_F(MainWindowTest, WaitEndsWithTheFirstUserActionAndYieldsOneEventPerCall) {
     EXPECT_EQ(waitEvent(1).kind, GadgetEventKind::LeftClick);
     EXPECT_EQ(waitEvent(1).kind, GadgetEventKind::LeftButtonUp);
     EXPECT_EQ(waitEvent(1).type, EventType::None);
+}
+
+// Qt's widgets hand some of their pieces to deleteLater; the loop's passes must release them,
+// or a long session would pile them up.
+TEST_F(MainWindowTest, PassesReleaseWhatQtDeletesLater) {
+    QPointer<QObject> doomed = new QObject();
+    doomed->deleteLater();
+    EXPECT_EQ(waitEvent(2).type, EventType::None);
+    EXPECT_TRUE(doomed.isNull());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QWindow>
 
 #include "tests/qt/main_window_fixture.h"
 
@@ -27,6 +28,11 @@ TEST_F(PreviewWindowTest, IsAFixedOwnedWindowWithCloseBoxOnly) {
     EXPECT_TRUE(isWindowOpen(kPreviewWindow));
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->parentWidget(), mainWindowWidget());
+    // Owned on the desktop too, so a window manager keeps it in front of the main window. On X11
+    // only dialog-type windows carry their owner as WM_TRANSIENT_FOR.
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), mainWindowWidget()->windowHandle());
+    EXPECT_EQ(window->windowType(), Qt::Dialog);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vorschau"));
     EXPECT_EQ(window->size(), QSize(400, 455));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());

@@ -90,7 +90,7 @@ std::string runFileDialog(std::string_view title, const FileFilter& filter, bool
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Dateiname:"));
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Dateityp:"));
     dialog.setLabelText(QFileDialog::Accept,
-                        save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen"));
+                        save ? QStringLiteral("&Speichern") : QStringLiteral("&Öffnen"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
     if (!filter.label.empty()) {
         const QString nameFilter = qt::fromUtf8(filter.label) + QStringLiteral(" (") +
@@ -166,8 +166,10 @@ Answer askYesNoCancel(std::string_view caption, std::string_view text) {
                     qt::mainWindowWidget());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    // The underlined letters answer the box: J or Alt+J, N or Alt+N (a message box takes a
+    // button's letter without Alt too); Escape is the way to cancel.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
     box.setDefaultButton(QMessageBox::Yes);
     // Escape and the close box both answer with the escape button.

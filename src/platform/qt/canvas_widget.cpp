@@ -1,6 +1,10 @@
 #include "platform/qt/canvas_widget.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -19,10 +23,12 @@ namespace qt {
 
 namespace {
 
-// The pixels a canvas shows, shared between the presenting thread and the GUI thread.
+// The pixels a canvas shows, shared between the presenting thread and the GUI thread. They are
+// kept as 32-bit RGB, the format of the window's backing store, so that painting copies rows
+// instead of converting every pixel (which Qt would spread over threads of its own).
 struct CanvasSlot {
     const CanvasWidget* owner = nullptr;
-    Image image;
+    QImage shown;
     bool presented = false;
     bool repaintQueued = false;
 };
@@ -37,6 +43,42 @@ struct PresentRegistry {
 PresentRegistry& registry() {
     static PresentRegistry instance;
     return instance;
+}
+
+// One 32-bit RGB pixel holds the bytes blue, green, red, 0xFF in memory order: the picture's
+// three bytes with a fourth set. Four pixels are read as three little-endian words.
+std::uint32_t loadWord(const std::uint8_t* bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Copies the picture into `shown` as 32-bit RGB. The logic presents a canvas only when its
+// pixels changed, so they are written without comparing them first: a picture the preview
+// shows comes cold from memory, and reading the old pixels too would cost half as much again.
+void copyAsRgb32(const Image& image, QImage& shown) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint32_t kOpaque = 0xFF000000u;
+    if (shown.width() != image.width() || shown.height() != image.height()) {
+        shown = QImage(image.width(), image.height(), QImage::Format_RGB32);
+    }
+    const std::uint8_t* from = image.data();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* to = reinterpret_cast<std::uint32_t*>(shown.scanLine(y));
+        int x = 0;
+        for (; x + 4 <= image.width(); x += 4, from += 12) {
+            const std::uint32_t w0 = loadWord(from);
+            const std::uint32_t w1 = loadWord(from + 4);
+            const std::uint32_t w2 = loadWord(from + 8);
+            to[x] = w0 | kOpaque;
+            to[x + 1] = (w0 >> 24) | (w1 << 8) | kOpaque;
+            to[x + 2] = (w1 >> 16) | (w2 << 16) | kOpaque;
+            to[x + 3] = (w2 >> 8) | kOpaque;
+        }
+        for (; x < image.width(); ++x, from += Image::kBytesPerPixel) {
+            to[x] = kOpaque | std::uint32_t{from[2]} << 16 | std::uint32_t{from[1]} << 8 | from[0];
+        }
+    }
 }
 
 int pointerY(const QMouseEvent* event) {
@@ -81,19 +123,15 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     std::lock_guard lock(registry().mutex);
     auto found = registry().canvases.find(gadget_);
     if (found == registry().canvases.end() || !found->second.presented ||
-        found->second.image.empty()) {
+        found->second.shown.isNull()) {
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    Image& image = found->second.image;
-    if (image.width() < width() || image.height() < height()) {
+    const QImage& shown = found->second.shown;
+    if (shown.width() < width() || shown.height() < height()) {
         painter.fillRect(rect(), Qt::white);
     }
-    // Wraps the stored bytes: they are blue, green, red per pixel without row padding, which is
-    // what BGR888 with this stride means, so nothing is converted or copied here.
-    const QImage view(image.data(), image.width(), image.height(),
-                      image.width() * Image::kBytesPerPixel, QImage::Format_BGR888);
-    painter.drawImage(0, 0, view);
+    painter.drawImage(0, 0, shown);
 }
 
 void CanvasWidget::reportPress(QMouseEvent* event, bool secondOfDouble) {
@@ -130,11 +168,13 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
+int wholeNotches(const QWheelEvent* event) {
+    return event->angleDelta().y() / 120;
+}
+
 void CanvasWidget::wheelEvent(QWheelEvent* event) {
-    // A notch is 120; smaller steps from fine-grained wheels count as no notch at all.
-    const int notches = event->angleDelta().y() / 120;
     pushGadgetEvent(gadget_, GadgetEventKind::Wheel, static_cast<int>(event->position().y()),
-                    notches);
+                    wholeNotches(event));
     event->accept();
 }
 
@@ -188,12 +228,7 @@ void presentCanvas(int gadget, const Image& image) {
         return;
     }
     qt::CanvasSlot& slot = found->second;
-    // The logic presents on every pass whether or not anything changed; only a change is
-    // worth a repaint.
-    if (slot.presented && slot.image == image) {
-        return;
-    }
-    slot.image = image;
+    qt::copyAsRgb32(image, slot.shown);
     slot.presented = true;
     if (!slot.repaintQueued && registry.announcer != nullptr) {
         slot.repaintQueued = true;

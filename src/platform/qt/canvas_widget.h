@@ -2,7 +2,12 @@
 
 #include <QWidget>
 
+class QWheelEvent;
+
 namespace kelvaro::platform::qt {
+
+// A notch is 120; smaller steps from fine-grained wheels count as no notch at all.
+int wholeNotches(const QWheelEvent* event);
 
 // Shows the image last presented for its gadget 1:1 and reports the mouse as gadget events.
 // Presenting may happen on any thread; painting happens here on the GUI thread.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -6,8 +8,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QWheelEvent>
 
 #include "platform/platform.h"
+#include "platform/qt/canvas_widget.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_internal.h"
 
@@ -24,6 +28,45 @@ void applyScrollRange(QScrollBar* bar, int minimum, int maximum, int pageLength)
     bar->setRange(minimum, std::max(minimum, maximum - page));
     bar->setPageStep(page);
     bar->setSingleStep(1);
+}
+
+// A scroll bar set against a canvas's right edge scrolls that canvas's content, so the wheel
+// turned over the bar is the canvas's wheel and both scroll alike. (A desktop that sends the
+// wheel to the control with the focus, which the bar never is, does the same.)
+class CanvasScrollBar : public QScrollBar {
+public:
+    CanvasScrollBar(QWidget* parent, int canvas)
+        : QScrollBar(Qt::Vertical, parent), canvas_(canvas) {}
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (canvas_ < 0 || gadgetWidget(canvas_) == nullptr) {
+            QScrollBar::wheelEvent(event);
+            return;
+        }
+        pushGadgetEvent(canvas_, GadgetEventKind::Wheel, static_cast<int>(event->position().y()),
+                        wholeNotches(event));
+        event->accept();
+    }
+
+private:
+    int canvas_;
+};
+
+// The canvas whose right edge the rectangle's left edge touches over its whole height, or -1.
+int canvasBeside(const QWidget* parent, Rect rect) {
+    for (const auto& [gadget, widget] : gui().gadgets) {
+        const auto* canvas = dynamic_cast<const CanvasWidget*>(widget.data());
+        if (canvas == nullptr || canvas->parentWidget() != parent) {
+            continue;
+        }
+        const QRect area = canvas->geometry();
+        if (area.x() + area.width() == rect.x && area.y() == rect.y &&
+            area.height() == rect.height) {
+            return gadget;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -51,7 +94,7 @@ int createScrollBar(int window, Rect rect, int minimum, int maximum, int pageLen
     if (parent == nullptr) {
         return -1;
     }
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    auto* bar = new qt::CanvasScrollBar(parent, qt::canvasBeside(parent, rect));
     qt::applyScrollRange(bar, minimum, maximum, pageLength);
     bar->setGeometry(rect.x, rect.y, rect.width, rect.height);
     bar->show();
@@ -83,7 +126,20 @@ std::string gadgetText(int gadget) {
     } else if (auto* field = qobject_cast<QLineEdit*>(widget); field != nullptr) {
         text = field->text();
     }
-    return text.toUtf8().toStdString();
+    // Read on every pass of the loop: while the field keeps its text, the widget hands out the
+    // same shared characters, and their UTF-8 form is taken from the last call. Holding the
+    // last text keeps its characters alive, so the same address cannot mean other text.
+    struct Converted {
+        QString text;
+        std::string utf8;
+    };
+    static std::map<int, Converted> converted;
+    Converted& last = converted[gadget];
+    if (text.constData() != last.text.constData() || text.size() != last.text.size()) {
+        last.text = text;
+        last.utf8 = text.toUtf8().toStdString();
+    }
+    return last.utf8;
 }
 
 int sliderPosition(int gadget) {

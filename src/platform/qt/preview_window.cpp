@@ -39,7 +39,10 @@ QPoint previewPosition(const QWidget* owner, QSize size) {
 }  // namespace
 
 PreviewWindow::PreviewWindow(QWidget* owner, int width, int height)
-    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog-type window: only those are made transient for their parent on X11
+    // (WM_TRANSIENT_FOR), which is what keeps a window manager from raising the main window
+    // over it. It is not a QDialog, so Escape does not close it.
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
     setFixedSize(width, height);
 }

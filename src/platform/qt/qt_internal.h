@@ -12,7 +12,6 @@
 
 class QApplication;
 class QComboBox;
-class QEventLoop;
 class QLabel;
 class QMenuBar;
 class QScrollBar;
@@ -29,8 +28,9 @@ struct GuiState {
     QPointer<QWidget> mainWindow;
     QPointer<QWidget> previewWindow;
     std::deque<Event> events;
-    // The loop waitEvent blocks in, so that a pushed event can end the wait early.
-    QEventLoop* waitingLoop = nullptr;
+    // waitEvent's wait: under way, and whether its time has run out.
+    bool waiting = false;
+    bool waitExpired = false;
     QTimer* wakeTimer = nullptr;
     std::map<int, QPointer<QWidget>> gadgets;
     std::map<int, QPointer<QScrollBar>> scrollBars;

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
@@ -51,12 +53,10 @@ GuiState& gui() {
     return state;
 }
 
+// An event is pushed while Qt delivers something inside waitEvent's wait, which then ends
+// with that delivery: nothing has to be woken.
 void pushEvent(const Event& event) {
-    GuiState& state = gui();
-    state.events.push_back(event);
-    if (state.waitingLoop != nullptr) {
-        state.waitingLoop->quit();
-    }
+    gui().events.push_back(event);
 }
 
 void pushGadgetEvent(int gadget, GadgetEventKind kind, int y, int wheelNotches) {
@@ -110,17 +110,23 @@ bool initialise() {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
     }
+    // Qt's file dialog keeps its history, its last folder and its view in a settings file and
+    // reads them at the next start; the program keeps no state between runs. Every settings
+    // path points below /dev/null, where no file can exist: nothing is read, and every write
+    // fails quietly before it creates anything.
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
+        QSettings::setPath(QSettings::IniFormat, scope, QStringLiteral("/dev/null"));
+    }
     // The logic decides when the program ends, also after the last window has closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // It keeps ticking between waits: starting and stopping a timer on each of the loop's 500
+    // passes a second cost more than the rest of an idle pass. A wait therefore ends at the
+    // next tick, which is never later than its timeout.
     state.wakeTimer = new QTimer();
-    state.wakeTimer->setSingleShot(true);
     state.wakeTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(state.wakeTimer, &QTimer::timeout, [] {
-        if (qt::gui().waitingLoop != nullptr) {
-            qt::gui().waitingLoop->quit();
-        }
-    });
+    QObject::connect(state.wakeTimer, &QTimer::timeout, [] { qt::gui().waitExpired = true; });
 
     qt::startPresenting();
     qt::captureTextSettings();
@@ -156,19 +162,24 @@ Event waitEvent(int timeoutMs) {
     if (state.app == nullptr) {
         return {};
     }
-    if (state.events.empty()) {
+    if (state.events.empty() && (timeoutMs <= 0 || state.waiting)) {
         QCoreApplication::processEvents();
-    }
-    if (state.events.empty() && timeoutMs > 0 && state.waitingLoop == nullptr) {
-        // A real event loop rather than a dispatcher call: the dispatcher sleeps until the
-        // timer or input wakes it, and objects Qt deletes later are only released inside a
-        // running loop.
-        QEventLoop loop;
-        state.waitingLoop = &loop;
-        state.wakeTimer->start(timeoutMs);
-        loop.exec();
-        state.wakeTimer->stop();
-        state.waitingLoop = nullptr;
+    } else if (state.events.empty()) {
+        // The loop wakes 500 times a second, so each wake is kept to one sleep in the
+        // dispatcher: it delivers what is pending, or sleeps until input or the timer comes,
+        // delivers that and returns. No event loop is entered and none has to be woken to quit.
+        state.waiting = true;
+        state.waitExpired = false;
+        if (!state.wakeTimer->isActive() || state.wakeTimer->interval() != timeoutMs) {
+            state.wakeTimer->start(timeoutMs);
+        }
+        while (state.events.empty() && !state.waitExpired) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        state.waiting = false;
+        // Outside a running event loop, objects that Qt's widgets delete later (a closed menu's
+        // pieces, tooltips) are released only when asked for.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     if (state.events.empty()) {
         return {};

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/application.h"
+#include "frames/frame_strip.h"
+#include "support/app_fixture.h"
+#include "support/scripted_platform.h"
+
+namespace kelvaro {
+namespace {
+
+// When the strip's record cannot be made the program goes on without a strip. Every command
+// and event must then still be sound: the lock some take and release without a strip, the
+// series with and without progress, a cancelled series, save, load, export and the preview.
+TEST_F(AppTest, EveryCommandRunsWithoutAStrip) {
+    stopStripRefreshThread(state.doc.strip.get());
+    state.doc.strip.reset();
+    TempDir dir;
+    auto& d = scripted::desktop();
+
+    scripted::pushCommand(kCmdNewFrame);
+    scripted::pushCommand(kCmdNewFrame);
+    scripted::pushCommand(kCmdRemoveFrame);  // needs the strip's selection: does nothing
+    scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick, 70);
+    scripted::pushGadget(kStripCanvas, GadgetEventKind::Wheel, 70, 2);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.size(), 3);
+
+    d.inputAnswers.push_back("3");
+    scripted::pushCommand(kCmdCreateSeries);
+    d.saveAnswers.push_back(dir.path("ohne.kvr"));
+    scripted::pushCommand(kCmdSaveProject);
+    d.saveAnswers.push_back(dir.path("bild"));
+    scripted::pushCommand(kCmdExportImages);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.size(), 6);
+    EXPECT_TRUE(std::filesystem::exists(dir.path("ohne.kvr")));
+    EXPECT_TRUE(std::filesystem::exists(dir.path("bild5r.bmp")));
+
+    // A series long enough for the progress box, then one the user cancels.
+    d.inputAnswers = {"120", "120"};
+    scripted::pushCommand(kCmdCreateSeries);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.size(), 6 + 120);
+    d.cancelProgressAt = 60;
+    scripted::pushCommand(kCmdCreateSeries);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.size(), 6 + 120);
+
+    d.openAnswers.push_back(dir.path("ohne.kvr"));
+    scripted::pushCommand(kCmdLoadProject);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.size(), 6);
+    EXPECT_TRUE(doc().projectSaved);
+    EXPECT_TRUE(d.errors.empty());
+
+    scripted::pushCommand(kCmdPreview);
+    ASSERT_TRUE(runQueued(3));
+    scripted::pushClose(kPreviewWindow);
+    ASSERT_TRUE(runQueued());
+    EXPECT_FALSE(d.previewOpen);
+
+    scripted::pushCommand(kCmdQuit);
+    EXPECT_FALSE(runQueued());
+}
+
+}  // namespace
+}  // namespace kelvaro
