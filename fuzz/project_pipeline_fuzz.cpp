@@ -1,7 +1,8 @@
-#include <stdlib.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,15 +32,25 @@ namespace fs = std::filesystem;
 // Keeps every input within the time a fuzzer expects: each frame costs two renderings.
 constexpr std::size_t kMostGroups = 16;
 
+// One folder per fuzzing process, named by its id. libFuzzer often ends a process without
+// running exit handlers, so each start removes the folders of processes that are gone.
 const fs::path& workFolder() {
     static const fs::path folder = [] {
         const fs::path base =
             fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "kelvaro-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        std::atexit([] { fs::remove_all(workFolder()); });
-        return fs::path(pattern);
+        const std::string prefix = "kelvaro-fuzz-";
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::directory_iterator(base, ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0)
+                continue;
+            const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                fs::remove_all(entry.path(), ignored);
+        }
+        const fs::path mine = base / (prefix + std::to_string(::getpid()));
+        fs::create_directories(mine);
+        return mine;
     }();
     return folder;
 }

@@ -374,6 +374,8 @@ TEST_F(Files, ReplaceFileInAReadOnlyFolderIsRefused) {
 TEST_F(Files, ReadWholeFileReportsWhatCannotBeRead) {
     writeDirectly(pathOf("empty"), "");
     fs::create_directory(folder_ / "sub");
+    // Nothing ever writes to it: a read that waited for a writer would hang the test.
+    ASSERT_EQ(::mkfifo(pathOf("pipe.kvr").c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::string path;
@@ -382,6 +384,8 @@ TEST_F(Files, ReadWholeFileReportsWhatCannotBeRead) {
     };
     const Case cases[] = {
         {"missing", pathOf("missing.kvr"), ENOENT, "Datei oder Ordner nicht gefunden"},
+        {"namedPipe", pathOf("pipe.kvr"), EINVAL, "Keine gewöhnliche Datei"},
+        {"endlessDevice", "/dev/zero", EINVAL, "Keine gewöhnliche Datei"},
         {"emptyPath", "", ENOENT, "Datei oder Ordner nicht gefunden"},
         {"folder", pathOf("sub"), EISDIR, "Ist ein Ordner"},
         {"fileUsedAsFolder", pathOf("empty/x"), ENOTDIR, "Ein Teil des Pfades ist kein Ordner"},
