@@ -31,7 +31,12 @@ inline constexpr std::array<std::string_view, 7> kBoneKeyStems = {
 // Writing: create, then beginGroup and writeInt as often as needed, then save. Nothing touches
 // the disk before save, and save replaces the target only once every byte is on disk.
 // Reading: open (or parse), then nextGroup until it returns false, with readInt after each
-// true result.
+// true result. A written document reads as its assembled text would.
+//
+// A parsed document holds its bytes and nothing per line or per group: the groups are counted
+// in one pass when it is parsed, and the cursor's group alone is indexed, on its first lookup.
+// So what a file costs beyond its own size stays small whatever it contains, and a caller can
+// refuse a file by its group count before anything grows with it.
 class GroupKeyFile {
 public:
     enum class TextMode {
@@ -61,9 +66,10 @@ public:
     // The first line of the cursor's group whose key equals key, ignoring the case of A-Z only;
     // before the first nextGroup, the lines above the first header. A present key always gives
     // its number (0 when the value is no number), a missing one the default.
+    // Not for concurrent use: the first lookup in a group builds that group's index.
     [[nodiscard]] std::int32_t readInt(std::string_view key, std::int32_t defaultValue) const;
 
-    [[nodiscard]] std::size_t groupCount() const { return groupHeaders_.size(); }
+    [[nodiscard]] std::size_t groupCount() const { return groupCount_; }
     // The cursor's group; empty before the first nextGroup.
     [[nodiscard]] std::string_view groupName() const;
     [[nodiscard]] TextMode textMode() const { return textMode_; }
@@ -71,9 +77,9 @@ public:
 private:
     enum class Kind : std::uint8_t { GroupHeader, Comment, KeyLine };
 
-    // Names and values are slices of text_, so a large file costs one copy of its bytes plus
-    // one small record per line. Comments and headers keep their text in the name slice.
-    struct Entry {
+    // One non-empty line as the reading rules see it. Comments and headers keep their text in
+    // the name; a key line without "=" has an empty value.
+    struct Line {
         Kind kind;
         std::size_t nameBegin;
         std::size_t nameSize;
@@ -81,18 +87,48 @@ private:
         std::size_t valueSize;
     };
 
+    // The key lines of the cursor's group by key, first occurrence only: an open-addressing
+    // table of offsets into the text, so a lookup hashes its key once and compares one line.
+    struct KeyIndex {
+        bool built = false;
+        std::size_t base = 0;  // the group's first byte; slots hold key offsets from here, + 1
+        std::size_t end = 0;   // where the group's lines end: its successor's header or the end
+        // Lines from here on did not fit the table's memory bound and are searched in order.
+        std::size_t unindexedFrom = 0;
+        std::size_t used = 0;
+        std::vector<std::uint32_t> slots;  // 0: empty
+    };
+
     static GroupKeyFile parseOwned(std::vector<std::uint8_t> text);
-    void parseLine(std::size_t begin, std::size_t end);
-    void addGroupHeader(std::size_t nameBegin, std::size_t nameSize);
+    // The next non-empty line at or after position, which moves past it; false at the end.
+    bool readLine(std::size_t& position, Line& line) const;
     [[nodiscard]] std::string_view slice(std::size_t begin, std::size_t size) const;
-    [[nodiscard]] bool keyMatches(std::string_view stored, std::string_view wanted) const;
+    void appendText(std::string_view bytes);
+    // Turns a parsed text into the written form before the writer adds to it.
+    void adoptWrittenForm();
+    void buildIndex() const;
+    bool insertKey(std::size_t keyBegin, std::size_t keySize, std::uint32_t hash) const;
+    void growIndex() const;
+    [[nodiscard]] std::size_t storedKeySize(std::size_t keyBegin) const;
+    [[nodiscard]] static std::uint32_t foldedHash(std::string_view storedKey);
+    [[nodiscard]] std::uint32_t wantedHash(std::string_view wanted) const;
+    // Where the stored key at keyBegin ends (at "=", the line end or the text end) when it
+    // equals the wanted key under the reading rules; npos otherwise.
+    [[nodiscard]] std::size_t keyEndIfEqual(std::size_t keyBegin, std::string_view wanted,
+                                            bool wantedIsStored) const;
+    [[nodiscard]] std::int32_t valueAfterKey(std::size_t keyEnd) const;
 
     std::vector<std::uint8_t> text_;
-    std::vector<Entry> entries_;
-    std::vector<std::size_t> groupHeaders_;  // index into entries_ of every header, in order
-    std::size_t groupsPassed_ = 0;           // 0: before the first group
+    std::size_t bodyBegin_ = 0;  // past the byte order mark
+    bool writtenForm_ = true;    // text_ is already what assemble gives
+    std::size_t groupCount_ = 0;
+    std::size_t groupsPassed_ = 0;  // 0: before the first group
+    std::size_t groupNameBegin_ = 0;
+    std::size_t groupNameSize_ = 0;
+    std::size_t groupBodyBegin_ = 0;  // the first byte after the cursor's header
     TextMode textMode_ = TextMode::Plain;
     std::optional<std::string> pendingGroup_;
+    mutable KeyIndex index_;
 };
 
 }  // namespace kelvaro
