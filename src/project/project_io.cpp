@@ -1,17 +1,22 @@
 #include "project/project_io.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <string>
 #include <string_view>
 
+#include "base/layout.h"
 #include "base/numbers.h"
 #include "frames/frame_operations.h"
 #include "frames/inbetween_series.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "raster/image.h"
+#include "render/draw_frame.h"
 
 namespace kelvaro {
 
@@ -38,6 +43,76 @@ char lowerAscii(char c) {
 void showLoadError(const std::string& path, const std::string& reason) {
     platform::showError("Projekt laden",
                         "Das Projekt „" + path + "“ konnte nicht geladen werden:\n" + reason);
+}
+
+constexpr std::size_t kKeysPerBone = kBoneKeyStems.size();
+
+// Every key a group is read by, in the order of its lines, spelled once for the whole load.
+const std::array<std::string, kBoneCount * kKeysPerBone>& boneKeys() {
+    static const auto keys = [] {
+        std::array<std::string, kBoneCount * kKeysPerBone> spelled;
+        for (int i = 0; i < kBoneCount; ++i) {
+            for (std::size_t stem = 0; stem < kKeysPerBone; ++stem)
+                spelled[static_cast<std::size_t>(i) * kKeysPerBone + stem] =
+                    key(kBoneKeyStems[stem], i);
+        }
+        return spelled;
+    }();
+    return keys;
+}
+
+enum class RenderOutcome { Complete, Cancelled, OutOfMemory };
+
+// A frame left without either image means its memory ran out: the project would be missing
+// pictures, so that counts as a failure like any other.
+RenderOutcome renderFrames(ImageTable& images, FrameList& frames, bool showProgress) {
+    try {
+        for (int position = 0; position < frames.size(); ++position) {
+            frames.select(position);
+            Frame& frame = frames.current();
+            makeFrameImages(images, frames, frame);
+            if (!images.isLive(frame.thumbnail) || !images.isLive(frame.picture))
+                return RenderOutcome::OutOfMemory;
+            if (showProgress && !platform::progressStep(position + 1))
+                return RenderOutcome::Cancelled;
+        }
+    } catch (const std::bad_alloc&) {
+        return RenderOutcome::OutOfMemory;
+    }
+    return RenderOutcome::Complete;
+}
+
+// A picture is a function of its frame's pose alone, so the project's own can make room for the
+// new ones and be drawn again, under the same handles, should the new ones fail. Thumbnails
+// stay: the strip shows them meanwhile, and they are a sixty-fourth of the memory.
+void releasePictures(ImageTable& images, FrameList& frames) {
+    frames.forEach([&](Frame& frame) {
+        if (Image* picture = images.get(frame.picture))
+            *picture = Image{};
+    });
+}
+
+void restorePictures(ImageTable& images, FrameList& frames) {
+    const int current = frames.index();
+    for (int position = 0; position < frames.size(); ++position) {
+        frames.select(position);
+        Frame& frame = frames.current();
+        Image* picture = images.get(frame.picture);
+        if (picture == nullptr || !picture->empty())
+            continue;
+        try {
+            // As renderPicture draws, with the frame current, into the handle it had.
+            Image redrawn(kCanvasSize, kCanvasSize);
+            drawFrame(redrawn, frames, images, position, Handles::Hide, 0);
+            *picture = std::move(redrawn);
+        } catch (const std::exception&) {
+            // The memory the new pictures gave back is not there after all: the frame goes
+            // without a picture, as after any render that failed, until it is changed.
+            images.free(frame.picture);
+            frame.picture = kNoImage;
+        }
+    }
+    frames.select(current);
 }
 
 }  // namespace
@@ -98,18 +173,20 @@ SaveOutcome saveProject(Document& doc) {
 }
 
 void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
+    const auto& keys = boneKeys();
     while (file.nextGroup()) {
         frames.last();
         Figure& bones = frames.insert().bones;
         for (int i = 0; i < kBoneCount; ++i) {
+            const std::string* k = &keys[static_cast<std::size_t>(i) * kKeysPerBone];
             Bone& bone = bones[i];
-            bone.length = file.readInt(key(kKeyLength, i), 0);
-            bone.maxLength = file.readInt(key(kKeyMaxLength, i), 0);
-            bone.angle = file.readInt(key(kKeyAngle, i), 0);
-            bone.offsetX = static_cast<float>(file.readInt(key(kKeyOffsetX, i), 0));
-            bone.offsetY = static_cast<float>(file.readInt(key(kKeyOffsetY, i), 0));
-            bone.anchorX = file.readInt(key(kKeyAnchorX, i), 0);
-            bone.anchorY = file.readInt(key(kKeyAnchorY, i), 0);
+            bone.length = file.readInt(k[0], 0);
+            bone.maxLength = file.readInt(k[1], 0);
+            bone.angle = file.readInt(k[2], 0);
+            bone.offsetX = static_cast<float>(file.readInt(k[3], 0));
+            bone.offsetY = static_cast<float>(file.readInt(k[4], 0));
+            bone.anchorX = file.readInt(k[5], 0);
+            bone.anchorY = file.readInt(k[6], 0);
         }
     }
 }
@@ -144,33 +221,39 @@ void loadProject(Document& doc) {
                                 " Bilder; dafür reicht der Arbeitsspeicher nicht.");
         return;
     }
-    // Read every pose and render every image before touching the project, so that running
-    // out of memory or cancelling a long load leaves the project as it was.
+    // Every pose is read before the project is touched; the file's text is then let go, so the
+    // memory goes to pictures.
     FrameList loaded;
-    const bool showProgress = file.groupCount() >= kLoadProgressFrom;
-    bool complete = true;
     try {
         loaded.reserve(file.groupCount());
         readProjectFrames(file, loaded);
-        if (showProgress) {
-            platform::beginProgress("Projekt laden", "Bilder werden erstellt …",
-                                    static_cast<std::int64_t>(file.groupCount()));
-        }
-        for (int position = 0; position < loaded.size() && complete; ++position) {
-            loaded.select(position);
-            makeFrameImages(doc.images, loaded, loaded.current());
-            complete = !showProgress || platform::progressStep(position + 1);
-        }
     } catch (const std::bad_alloc&) {
-        complete = false;
         showLoadError(path, "Nicht genug Arbeitsspeicher.");
+        return;
+    }
+    const bool showProgress = file.groupCount() >= kLoadProgressFrom;
+    file = GroupKeyFile{};
+
+    // The old pictures give their memory to the new ones, so a load over a project needs about
+    // one project's worth, not two. Running out of memory or cancelling frees what was made and
+    // draws the old pictures again: the project stays as it was.
+    const KeepImageMemory keep;
+    if (showProgress) {
+        platform::beginProgress("Projekt laden", "Bilder werden erstellt …",
+                                static_cast<std::int64_t>(loaded.size()));
+    }
+    releasePictures(doc.images, doc.frames);
+    const RenderOutcome outcome = renderFrames(doc.images, loaded, showProgress);
+    if (outcome != RenderOutcome::Complete) {
+        loaded.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
+        restorePictures(doc.images, doc.frames);
     }
     if (showProgress)
         platform::endProgress();
-    if (!complete) {
-        loaded.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
+    if (outcome == RenderOutcome::OutOfMemory)
+        showLoadError(path, "Nicht genug Arbeitsspeicher.");
+    if (outcome != RenderOutcome::Complete)
         return;
-    }
 
     std::unique_lock guard = lockStrip(doc.strip.get());
     stripClear(doc.strip.get());
