@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -60,9 +61,9 @@ constexpr std::size_t kIndexFloorBytes = std::size_t{256} << 10;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 std::uint8_t* append(std::uint8_t* out, std::string_view text) {
-    for (char c : text)
-        *out++ = static_cast<std::uint8_t>(c);
-    return out;
+    if (!text.empty())
+        std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 }  // namespace
@@ -95,15 +96,19 @@ void GroupKeyFile::writeInt(std::string_view key, std::int32_t value) {
         groupBodyBegin_ = text_.size();
         pendingGroup_.reset();
     }
+    // The line is put together in place: a save writes some 800,000 of them.
     std::array<char, 16> digits{};
     const auto [digitsEnd, status] =
         std::to_chars(digits.data(), digits.data() + digits.size(), value);
     KELVARO_ASSERT(status == std::errc{});
-    appendText(key);
-    appendText(" = ");
-    appendText(
-        std::string_view(digits.data(), static_cast<std::size_t>(digitsEnd - digits.data())));
-    appendText("\r\n");
+    const auto digitCount = static_cast<std::size_t>(digitsEnd - digits.data());
+    const std::size_t lineBegin = text_.size();
+    text_.resize(lineBegin + key.size() + digitCount + kKeyLineExtra);
+    std::uint8_t* out = text_.data() + lineBegin;
+    out = append(out, key);
+    out = append(out, " = ");
+    out = append(out, std::string_view(digits.data(), digitCount));
+    append(out, "\r\n");
 }
 
 void GroupKeyFile::adoptWrittenForm() {
@@ -206,17 +211,22 @@ GroupKeyFile GroupKeyFile::parseOwned(std::vector<std::uint8_t> text) {
     document.bodyBegin_ = position;
     document.groupBodyBegin_ = position;
     // A header is a line whose first byte after blanks is "[". Counting them is all the
-    // parsing done up front: nothing here grows with the number of lines.
+    // parsing done up front: nothing here grows with the number of lines. "[" is rare in a
+    // project, so the count looks for it and checks only what stands before each.
     std::size_t groups = 0;
+    const std::size_t bodyBegin = position;
     while (position < size) {
-        while (position < size && isLineEnd(bytes[position]))
-            ++position;
-        while (position < size && isBlank(bytes[position]))
-            ++position;
-        if (position < size && bytes[position] == '[')
+        const void* found = std::memchr(bytes.data() + position, '[', size - position);
+        if (found == nullptr)
+            break;
+        const auto at =
+            static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes.data());
+        std::size_t lineStart = at;
+        while (lineStart > bodyBegin && isBlank(bytes[lineStart - 1]))
+            --lineStart;
+        if (lineStart == bodyBegin || isLineEnd(bytes[lineStart - 1]))
             ++groups;
-        while (position < size && !isLineEnd(bytes[position]))
-            ++position;
+        position = at + 1;
     }
     document.groupCount_ = groups;
     return document;
@@ -303,26 +313,50 @@ void GroupKeyFile::buildIndex() const {
     index.unindexedFrom = kNone;
     index.used = 0;
     try {
-        index.slots.assign(kInitialSlots, 0);
+        index.table.assign(kInitialSlots, 0);
     } catch (const std::bad_alloc&) {
-        index.slots.clear();
+        index.table.clear();
         index.unindexedFrom = index.base;
     }
+    // The rules of readLine, with the key hashed in the same pass over its bytes.
+    const std::uint8_t* bytes = text_.data();
+    const std::size_t size = text_.size();
     std::size_t position = index.base;
-    Line line{};
     while (true) {
+        while (position < size && isLineEnd(bytes[position]))
+            ++position;
         const std::size_t lineStart = position;
-        if (!readLine(position, line))
+        while (position < size && isBlank(bytes[position]))
+            ++position;
+        if (position == size)
             break;
-        if (line.kind == Kind::GroupHeader) {
+        const std::uint8_t first = bytes[position];
+        if (isLineEnd(first))
+            continue;
+        if (first == '[') {
             index.end = lineStart;
             break;
         }
-        if (line.kind != Kind::KeyLine || index.unindexedFrom != kNone)
-            continue;
-        if (!insertKey(line.nameBegin, line.nameSize,
-                       foldedHash(slice(line.nameBegin, line.nameSize))))
-            index.unindexedFrom = lineStart;
+        if (first != ';' && index.unindexedFrom == kNone) {
+            const std::size_t keyBegin = position;
+            std::size_t keyEnd = position;  // past the last byte that is no blank
+            std::uint32_t hash = kHashSeed;
+            for (; position < size; ++position) {
+                const std::uint8_t c = bytes[position];
+                if (c == '=' || isLineEnd(c))
+                    break;
+                if (isBlank(c))
+                    continue;
+                for (; keyEnd < position; ++keyEnd)
+                    hash = hashStep(hash, bytes[keyEnd]);
+                hash = hashStep(hash, foldAscii(c));
+                keyEnd = position + 1;
+            }
+            if (!insertKey(keyBegin, keyEnd - keyBegin, hashFinish(hash)))
+                index.unindexedFrom = lineStart;
+        }
+        while (position < size && !isLineEnd(bytes[position]))
+            ++position;
     }
     if (index.unindexedFrom == kNone)
         index.unindexedFrom = index.end;
@@ -334,42 +368,42 @@ bool GroupKeyFile::insertKey(std::size_t keyBegin, std::size_t keySize, std::uin
     if (offset > std::numeric_limits<std::uint32_t>::max())
         return false;
     const std::string_view key = slice(keyBegin, keySize);
-    std::size_t mask = index.slots.size() - 1;
+    std::size_t mask = index.table.size() - 1;
     std::size_t slot = hash & mask;
-    for (; index.slots[slot] != 0; slot = (slot + 1) & mask) {
+    for (; index.table[slot] != 0; slot = (slot + 1) & mask) {
         // A later line with the same key changes nothing: the first one wins.
-        if (keyEndIfEqual(index.base + index.slots[slot] - 1, key, true) != kNone)
+        if (keyEndIfEqual(index.base + index.table[slot] - 1, key, true) != kNone)
             return true;
     }
-    if ((index.used + 1) * 2 > index.slots.size()) {
+    if ((index.used + 1) * 2 > index.table.size()) {
         // The table may grow as large as the text from the group on, never beyond: only one
         // group is indexed at a time, so a file of nothing but short distinct keys costs at
         // most about two and a half times its size. At that bound the table fills further,
         // with longer probes, before the rest is left to the slow search.
-        const std::size_t grownBytes = index.slots.size() * 2 * sizeof(std::uint32_t);
+        const std::size_t grownBytes = index.table.size() * 2 * sizeof(std::uint32_t);
         if (grownBytes <= std::max(kIndexFloorBytes, text_.size() - index.base)) {
             try {
                 growIndex();
             } catch (const std::bad_alloc&) {
                 return false;
             }
-            mask = index.slots.size() - 1;
-            for (slot = hash & mask; index.slots[slot] != 0; slot = (slot + 1) & mask) {
+            mask = index.table.size() - 1;
+            for (slot = hash & mask; index.table[slot] != 0; slot = (slot + 1) & mask) {
             }
-        } else if ((index.used + 1) * 4 > index.slots.size() * 3) {
+        } else if ((index.used + 1) * 4 > index.table.size() * 3) {
             return false;
         }
     }
-    index.slots[slot] = static_cast<std::uint32_t>(offset);
+    index.table[slot] = static_cast<std::uint32_t>(offset);
     ++index.used;
     return true;
 }
 
 void GroupKeyFile::growIndex() const {
     KeyIndex& index = index_;
-    std::vector<std::uint32_t> grown(index.slots.size() * 2, 0);
+    std::vector<std::uint32_t> grown(index.table.size() * 2, 0);
     const std::size_t mask = grown.size() - 1;
-    for (const std::uint32_t stored : index.slots) {
+    for (const std::uint32_t stored : index.table) {
         if (stored == 0)
             continue;
         const std::size_t keyBegin = index.base + stored - 1;
@@ -378,7 +412,7 @@ void GroupKeyFile::growIndex() const {
             slot = (slot + 1) & mask;
         grown[slot] = stored;
     }
-    index.slots = std::move(grown);
+    index.table = std::move(grown);
 }
 
 std::size_t GroupKeyFile::storedKeySize(std::size_t keyBegin) const {
@@ -397,11 +431,11 @@ std::uint32_t GroupKeyFile::foldedHash(std::string_view storedKey) {
     return hashFinish(hash);
 }
 
-std::uint32_t GroupKeyFile::wantedHash(std::string_view wanted) const {
+std::uint32_t GroupKeyFile::wantedHash(std::string_view wanted, TextMode mode) {
     std::uint32_t hash = kHashSeed;
     for (char wantedChar : wanted) {
         const auto c = static_cast<std::uint8_t>(wantedChar);
-        if (textMode_ == TextMode::Utf8 && c >= 0x80) {
+        if (mode == TextMode::Utf8 && c >= 0x80) {
             hash = hashStep(hash, utf8Lead(c));
             hash = hashStep(hash, utf8Trail(c));
         } else {
@@ -446,34 +480,52 @@ std::int32_t GroupKeyFile::valueAfterKey(std::size_t keyEnd) const {
     std::size_t begin = keyEnd + 1;
     while (begin < size && isBlank(text_[begin]))
         ++begin;
-    std::size_t end = begin;
-    while (end < size && !isLineEnd(text_[end]))
-        ++end;
-    return readStrictInt(slice(begin, end - begin));
+    // The number ends at the first byte that is no digit, a line end at the latest, so the
+    // line's end need not be looked for.
+    return readStrictInt(slice(begin, size - begin));
 }
 
-std::int32_t GroupKeyFile::readInt(std::string_view key, std::int32_t defaultValue) const {
+bool GroupKeyFile::canBeStoredKey(std::string_view wanted) {
     // No stored key holds "=" or a line end, or begins or ends with a blank: such a wanted key
     // is missing, and every other one can be compared without finding the stored key's end.
-    for (char c : key) {
+    for (char c : wanted) {
         const auto byte = static_cast<std::uint8_t>(c);
         if (byte == '=' || isLineEnd(byte))
-            return defaultValue;
+            return false;
     }
-    if (!key.empty() && (isBlank(static_cast<std::uint8_t>(key.front())) ||
-                         isBlank(static_cast<std::uint8_t>(key.back())))) {
-        return defaultValue;
-    }
+    return wanted.empty() || (!isBlank(static_cast<std::uint8_t>(wanted.front())) &&
+                              !isBlank(static_cast<std::uint8_t>(wanted.back())));
+}
 
+GroupKeyFile::LookupKey::LookupKey(std::string_view key)
+    : text_(key),
+      possible_(canBeStoredKey(key)),
+      plainHash_(wantedHash(key, TextMode::Plain)),
+      utf8Hash_(wantedHash(key, TextMode::Utf8)) {}
+
+std::int32_t GroupKeyFile::readInt(std::string_view key, std::int32_t defaultValue) const {
+    if (!canBeStoredKey(key))
+        return defaultValue;
+    return lookUp(key, wantedHash(key, textMode_), defaultValue);
+}
+
+std::int32_t GroupKeyFile::readInt(const LookupKey& key, std::int32_t defaultValue) const {
+    if (!key.possible_)
+        return defaultValue;
+    return lookUp(key.text_, textMode_ == TextMode::Utf8 ? key.utf8Hash_ : key.plainHash_,
+                  defaultValue);
+}
+
+std::int32_t GroupKeyFile::lookUp(std::string_view key, std::uint32_t hash,
+                                  std::int32_t defaultValue) const {
     if (!index_.built)
         buildIndex();
     const KeyIndex& index = index_;
-    if (!index.slots.empty()) {
-        const std::size_t mask = index.slots.size() - 1;
-        for (std::size_t slot = wantedHash(key) & mask; index.slots[slot] != 0;
-             slot = (slot + 1) & mask) {
+    if (!index.table.empty()) {
+        const std::size_t mask = index.table.size() - 1;
+        for (std::size_t slot = hash & mask; index.table[slot] != 0; slot = (slot + 1) & mask) {
             const std::size_t keyEnd =
-                keyEndIfEqual(index.base + index.slots[slot] - 1, key, false);
+                keyEndIfEqual(index.base + index.table[slot] - 1, key, false);
             if (keyEnd != kNone)
                 return valueAfterKey(keyEnd);
         }

@@ -51,6 +51,8 @@ public:
     // key never appears in the text.
     void beginGroup(std::string_view name);
     void writeInt(std::string_view key, std::int32_t value);
+    // Room for this many bytes of text, so a writer that knows its size grows the text once.
+    void reserve(std::size_t bytes) { text_.reserve(bytes); }
 
     // Every line ends in CR LF; no byte order mark, no blank lines.
     [[nodiscard]] std::vector<std::uint8_t> assemble() const;
@@ -68,6 +70,21 @@ public:
     // its number (0 when the value is no number), a missing one the default.
     // Not for concurrent use: the first lookup in a group builds that group's index.
     [[nodiscard]] std::int32_t readInt(std::string_view key, std::int32_t defaultValue) const;
+
+    // A key spelled once for lookups in many groups: what a lookup works out from the key
+    // alone is worked out when it is made.
+    class LookupKey {
+    public:
+        explicit LookupKey(std::string_view key);
+
+    private:
+        friend class GroupKeyFile;
+        std::string text_;
+        bool possible_;  // false: no stored key can equal it
+        std::uint32_t plainHash_;
+        std::uint32_t utf8Hash_;
+    };
+    [[nodiscard]] std::int32_t readInt(const LookupKey& key, std::int32_t defaultValue) const;
 
     [[nodiscard]] std::size_t groupCount() const { return groupCount_; }
     // The cursor's group; empty before the first nextGroup.
@@ -91,12 +108,12 @@ private:
     // table of offsets into the text, so a lookup hashes its key once and compares one line.
     struct KeyIndex {
         bool built = false;
-        std::size_t base = 0;  // the group's first byte; slots hold key offsets from here, + 1
+        std::size_t base = 0;  // the group's first byte; the table holds key offsets from here, + 1
         std::size_t end = 0;   // where the group's lines end: its successor's header or the end
         // Lines from here on did not fit the table's memory bound and are searched in order.
         std::size_t unindexedFrom = 0;
         std::size_t used = 0;
-        std::vector<std::uint32_t> slots;  // 0: empty
+        std::vector<std::uint32_t> table;  // 0: empty
     };
 
     static GroupKeyFile parseOwned(std::vector<std::uint8_t> text);
@@ -111,7 +128,10 @@ private:
     void growIndex() const;
     [[nodiscard]] std::size_t storedKeySize(std::size_t keyBegin) const;
     [[nodiscard]] static std::uint32_t foldedHash(std::string_view storedKey);
-    [[nodiscard]] std::uint32_t wantedHash(std::string_view wanted) const;
+    [[nodiscard]] static std::uint32_t wantedHash(std::string_view wanted, TextMode mode);
+    [[nodiscard]] static bool canBeStoredKey(std::string_view wanted);
+    [[nodiscard]] std::int32_t lookUp(std::string_view key, std::uint32_t hash,
+                                      std::int32_t defaultValue) const;
     // Where the stored key at keyBegin ends (at "=", the line end or the text end) when it
     // equals the wanted key under the reading rules; npos otherwise.
     [[nodiscard]] std::size_t keyEndIfEqual(std::size_t keyBegin, std::string_view wanted,

@@ -1,13 +1,13 @@
 #include "project/project_io.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/layout.h"
 #include "base/numbers.h"
@@ -47,19 +47,34 @@ void showLoadError(const std::string& path, const std::string& reason) {
 
 constexpr std::size_t kKeysPerBone = kBoneKeyStems.size();
 
-// Every key a group is read by, in the order of its lines, spelled once for the whole load.
-const std::array<std::string, kBoneCount * kKeysPerBone>& boneKeys() {
-    static const auto keys = [] {
-        std::array<std::string, kBoneCount * kKeysPerBone> spelled;
+// Every key of a group in the order of its lines, spelled once for all groups.
+const std::vector<std::string>& boneKeyNames() {
+    static const auto names = [] {
+        std::vector<std::string> spelled;
+        spelled.reserve(kBoneCount * kKeysPerBone);
         for (int i = 0; i < kBoneCount; ++i) {
-            for (std::size_t stem = 0; stem < kKeysPerBone; ++stem)
-                spelled[static_cast<std::size_t>(i) * kKeysPerBone + stem] =
-                    key(kBoneKeyStems[stem], i);
+            for (std::string_view stem : kBoneKeyStems)
+                spelled.push_back(key(stem, i));
         }
+        return spelled;
+    }();
+    return names;
+}
+
+const std::vector<GroupKeyFile::LookupKey>& boneKeys() {
+    static const auto keys = [] {
+        std::vector<GroupKeyFile::LookupKey> spelled;
+        spelled.reserve(kBoneCount * kKeysPerBone);
+        for (const std::string& name : boneKeyNames())
+            spelled.emplace_back(name);
         return spelled;
     }();
     return keys;
 }
+
+// A little more than a group of the default pose takes (1,019 bytes), so the text of a
+// project grows once.
+constexpr std::size_t kTextBytesPerGroup = 1100;
 
 enum class RenderOutcome { Complete, Cancelled, OutOfMemory };
 
@@ -130,6 +145,8 @@ std::string withProjectExtension(std::string path) {
 GroupKeyFile projectDocument(FrameList& frames, int selected) {
     GroupKeyFile file;
     file.create();
+    file.reserve(static_cast<std::size_t>(frames.size()) * kTextBytesPerGroup);
+    const auto& keys = boneKeyNames();
     frames.reset();
     int position = 0;
     while (frames.next()) {
@@ -137,13 +154,14 @@ GroupKeyFile projectDocument(FrameList& frames, int selected) {
         file.beginGroup("Image" + std::to_string(position));
         for (int i = 0; i < kBoneCount; ++i) {
             const Bone& bone = bones[i];
-            file.writeInt(key(kKeyLength, i), bone.length);
-            file.writeInt(key(kKeyMaxLength, i), bone.maxLength);
-            file.writeInt(key(kKeyAngle, i), bone.angle);
-            file.writeInt(key(kKeyOffsetX, i), roundToInt32(bone.offsetX));
-            file.writeInt(key(kKeyOffsetY, i), roundToInt32(bone.offsetY));
-            file.writeInt(key(kKeyAnchorX, i), bone.anchorX);
-            file.writeInt(key(kKeyAnchorY, i), bone.anchorY);
+            const std::string* k = &keys[static_cast<std::size_t>(i) * kKeysPerBone];
+            file.writeInt(k[0], bone.length);
+            file.writeInt(k[1], bone.maxLength);
+            file.writeInt(k[2], bone.angle);
+            file.writeInt(k[3], roundToInt32(bone.offsetX));
+            file.writeInt(k[4], roundToInt32(bone.offsetY));
+            file.writeInt(k[5], bone.anchorX);
+            file.writeInt(k[6], bone.anchorY);
         }
         ++position;
     }
@@ -178,7 +196,7 @@ void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
         frames.last();
         Figure& bones = frames.insert().bones;
         for (int i = 0; i < kBoneCount; ++i) {
-            const std::string* k = &keys[static_cast<std::size_t>(i) * kKeysPerBone];
+            const GroupKeyFile::LookupKey* k = &keys[static_cast<std::size_t>(i) * kKeysPerBone];
             Bone& bone = bones[i];
             bone.length = file.readInt(k[0], 0);
             bone.maxLength = file.readInt(k[1], 0);

@@ -14,7 +14,7 @@
 
 #include "base/numbers.h"
 #include "platform/files.h"
-#include "support/allocation_meter.h"
+#include "project/allocation_meter.h"
 
 namespace kelvaro {
 namespace {

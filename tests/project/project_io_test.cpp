@@ -19,7 +19,7 @@
 #include "platform/files_testing.h"
 #include "platform/ids.h"
 #include "raster/image_testing.h"
-#include "support/allocation_meter.h"
+#include "project/allocation_meter.h"
 #include "support/app_fixture.h"
 #include "support/scripted_platform.h"
 

@@ -1,4 +1,4 @@
-#include "support/allocation_meter.h"
+#include "project/allocation_meter.h"
 
 #include <malloc.h>
 
