@@ -261,7 +261,14 @@ void loadProject(Document& doc) {
                                 static_cast<std::int64_t>(loaded.size()));
     }
     releasePictures(doc.images, doc.frames);
-    const RenderOutcome outcome = renderFrames(doc.images, loaded, showProgress);
+    RenderOutcome outcome = RenderOutcome::Complete;
+    {
+        // Pages the old pictures leave are reused; the rest is mapped on another core
+        // meanwhile. A frame's renders need one picture more than it keeps.
+        const PrepareImageMemory prepare(kCanvasSize, kCanvasSize,
+                                         static_cast<std::size_t>(loaded.size()) + 1);
+        outcome = renderFrames(doc.images, loaded, showProgress);
+    }
     if (outcome != RenderOutcome::Complete) {
         loaded.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
         restorePictures(doc.images, doc.frames);

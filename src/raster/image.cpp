@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,9 @@ constexpr bool kKeeps = true;
 #else
 constexpr bool kKeeps = true;
 #endif
+
+// The smallest page the kernel maps; touching one byte per page maps them all.
+constexpr std::size_t kPageBytes = 4096;
 
 struct PixelPool {
     std::mutex mutex;
@@ -126,6 +130,58 @@ KeepImageMemory::~KeepImageMemory() {
             p.keptBytes -= size;
         }
     }
+}
+
+PrepareImageMemory::PrepareImageMemory(int width, int height, std::size_t count) {
+    if (!kKeeps || width <= 0 || height <= 0)
+        return;
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * Image::kBytesPerPixel;
+    if (bytes < kPooledFrom || bytes > Image::kMaxByteCount)
+        return;
+    std::size_t wanted = count;
+    {
+        PixelPool& p = pool();
+        std::lock_guard lock(p.mutex);
+        if (const std::vector<void*>* blocks = freeListFor(p, bytes))
+            wanted = blocks->size() < count ? count - blocks->size() : 0;
+    }
+    if (wanted == 0)
+        return;
+    try {
+        thread_ = std::thread([this, bytes, wanted] {
+            PixelPool& p = pool();
+            for (std::size_t i = 0; i < wanted && !stop_.load(std::memory_order_relaxed); ++i) {
+                void* block = std::malloc(bytes);
+                if (block == nullptr)
+                    return;
+                // A write to each page is what maps it (a plain memset after malloc may be
+                // turned into calloc, which writes nothing to fresh memory).
+                auto* bytesOfBlock = static_cast<volatile std::uint8_t*>(block);
+                for (std::size_t offset = 0; offset < bytes; offset += kPageBytes)
+                    bytesOfBlock[offset] = 0;
+                std::lock_guard lock(p.mutex);
+                try {
+                    std::vector<void*>* blocks = freeListFor(p, bytes);
+                    if (blocks == nullptr)
+                        blocks = &p.freeBlocks.emplace_back(bytes, std::vector<void*>{}).second;
+                    blocks->push_back(block);
+                    p.keptBytes += bytes;
+                } catch (const std::bad_alloc&) {
+                    std::free(block);
+                    return;
+                }
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the caller maps its memory itself, as without this.
+    }
+}
+
+PrepareImageMemory::~PrepareImageMemory() {
+    stop_.store(true);
+    if (thread_.joinable())
+        thread_.join();
 }
 
 namespace image_testing {
