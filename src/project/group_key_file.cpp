@@ -40,19 +40,35 @@ std::uint8_t utf8Trail(std::uint8_t c) {
     return static_cast<std::uint8_t>(0x80 | (c & 0x3F));
 }
 
-// FNV-1a over the folded bytes of a key, then mixed so that keys differing in their last
-// byte alone (as bone numbers do) spread over the whole table.
-constexpr std::uint32_t kHashSeed = 2166136261u;
-std::uint32_t hashStep(std::uint32_t hash, std::uint8_t byte) {
-    return (hash ^ byte) * 16777619u;
-}
-std::uint32_t hashFinish(std::uint32_t hash) {
-    hash ^= hash >> 16;
-    hash *= 0x85EBCA6Bu;
-    hash ^= hash >> 13;
-    hash *= 0xC2B2AE35u;
-    return hash ^ (hash >> 16);
-}
+// A key's folded bytes, eight at a time into one word, each word mixed into the hash: no
+// multiply per byte, and keys differing in one byte (as bone numbers do) spread over the whole
+// table.
+class KeyHash {
+public:
+    void add(std::uint8_t byte) {
+        word_ = (word_ << 8) | byte;
+        if (++count_ % 8 == 0) {
+            hash_ = mix(hash_ ^ word_);
+            word_ = 0;
+        }
+    }
+    [[nodiscard]] std::uint32_t value() const {
+        return static_cast<std::uint32_t>(mix(hash_ ^ word_ ^ (std::uint64_t{count_} << 56)));
+    }
+
+private:
+    static std::uint64_t mix(std::uint64_t x) {
+        x ^= x >> 30;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 27;
+        x *= 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    }
+
+    std::uint64_t hash_ = 0x9E3779B97F4A7C15ull;
+    std::uint64_t word_ = 0;
+    std::uint32_t count_ = 0;
+};
 
 // Room for the 77 keys of a project group at half load, so a normal group never grows it.
 constexpr std::size_t kInitialSlots = 256;
@@ -340,7 +356,7 @@ void GroupKeyFile::buildIndex() const {
         if (first != ';' && index.unindexedFrom == kNone) {
             const std::size_t keyBegin = position;
             std::size_t keyEnd = position;  // past the last byte that is no blank
-            std::uint32_t hash = kHashSeed;
+            KeyHash hash;
             for (; position < size; ++position) {
                 const std::uint8_t c = bytes[position];
                 if (c == '=' || isLineEnd(c))
@@ -348,11 +364,11 @@ void GroupKeyFile::buildIndex() const {
                 if (isBlank(c))
                     continue;
                 for (; keyEnd < position; ++keyEnd)
-                    hash = hashStep(hash, bytes[keyEnd]);
-                hash = hashStep(hash, foldAscii(c));
+                    hash.add(bytes[keyEnd]);
+                hash.add(foldAscii(c));
                 keyEnd = position + 1;
             }
-            if (!insertKey(keyBegin, keyEnd - keyBegin, hashFinish(hash)))
+            if (!insertKey(keyBegin, keyEnd - keyBegin, hash.value()))
                 index.unindexedFrom = lineStart;
         }
         while (position < size && !isLineEnd(bytes[position]))
@@ -372,7 +388,7 @@ bool GroupKeyFile::insertKey(std::size_t keyBegin, std::size_t keySize, std::uin
     std::size_t slot = hash & mask;
     for (; index.table[slot] != 0; slot = (slot + 1) & mask) {
         // A later line with the same key changes nothing: the first one wins.
-        if (keyEndIfEqual(index.base + index.table[slot] - 1, key, true) != kNone)
+        if (keyEndIfEqual(index.base + index.table[slot] - 1, key) != kNone)
             return true;
     }
     if ((index.used + 1) * 2 > index.table.size()) {
@@ -425,47 +441,39 @@ std::size_t GroupKeyFile::storedKeySize(std::size_t keyBegin) const {
 }
 
 std::uint32_t GroupKeyFile::foldedHash(std::string_view storedKey) {
-    std::uint32_t hash = kHashSeed;
+    KeyHash hash;
     for (char c : storedKey)
-        hash = hashStep(hash, foldAscii(static_cast<std::uint8_t>(c)));
-    return hashFinish(hash);
+        hash.add(foldAscii(static_cast<std::uint8_t>(c)));
+    return hash.value();
 }
 
-std::uint32_t GroupKeyFile::wantedHash(std::string_view wanted, TextMode mode) {
-    std::uint32_t hash = kHashSeed;
+std::string GroupKeyFile::spelledAsStored(std::string_view wanted, TextMode mode) {
+    std::string spelled;
+    spelled.reserve(wanted.size());
     for (char wantedChar : wanted) {
         const auto c = static_cast<std::uint8_t>(wantedChar);
         if (mode == TextMode::Utf8 && c >= 0x80) {
-            hash = hashStep(hash, utf8Lead(c));
-            hash = hashStep(hash, utf8Trail(c));
+            spelled += static_cast<char>(utf8Lead(c));
+            spelled += static_cast<char>(utf8Trail(c));
         } else {
-            hash = hashStep(hash, foldAscii(c));
+            spelled += static_cast<char>(foldAscii(c));
         }
     }
-    return hashFinish(hash);
+    return spelled;
 }
 
-std::size_t GroupKeyFile::keyEndIfEqual(std::size_t keyBegin, std::string_view wanted,
-                                        bool wantedIsStored) const {
-    // In UTF-8 mode every byte 80..FF of a wanted key stands for the code point of the same
-    // number, whose UTF-8 form is two bytes. Expanding on the fly spares a copy per lookup.
-    const bool expand = !wantedIsStored && textMode_ == TextMode::Utf8;
+std::size_t GroupKeyFile::keyEndIfEqual(std::size_t keyBegin, std::string_view spelled) const {
     const std::size_t size = text_.size();
-    std::size_t s = keyBegin;
-    for (char wantedChar : wanted) {
-        const auto c = static_cast<std::uint8_t>(wantedChar);
-        if (expand && c >= 0x80) {
-            if (size - s < 2 || text_[s] != utf8Lead(c) || text_[s + 1] != utf8Trail(c))
-                return kNone;
-            s += 2;
-            continue;
-        }
-        if (s == size || foldAscii(text_[s]) != foldAscii(c))
+    if (size - keyBegin < spelled.size())
+        return kNone;
+    const std::uint8_t* stored = text_.data() + keyBegin;
+    for (std::size_t i = 0; i < spelled.size(); ++i) {
+        if (foldAscii(stored[i]) != foldAscii(static_cast<std::uint8_t>(spelled[i])))
             return kNone;
-        ++s;
     }
     // The wanted key has no "=", line end or outer blank (readInt checked), so the stored key
     // equals it exactly when only blanks stand between here and the "=" or the line's end.
+    std::size_t s = keyBegin + spelled.size();
     while (s < size && isBlank(text_[s]))
         ++s;
     if (s == size || text_[s] == '=' || isLineEnd(text_[s]))
@@ -498,22 +506,22 @@ bool GroupKeyFile::canBeStoredKey(std::string_view wanted) {
 }
 
 GroupKeyFile::LookupKey::LookupKey(std::string_view key)
-    : text_(key),
-      possible_(canBeStoredKey(key)),
-      plainHash_(wantedHash(key, TextMode::Plain)),
-      utf8Hash_(wantedHash(key, TextMode::Utf8)) {}
+    : possible_(canBeStoredKey(key)),
+      plain_(spelledAsStored(key, TextMode::Plain)),
+      utf8_(spelledAsStored(key, TextMode::Utf8)),
+      plainHash_(foldedHash(plain_)),
+      utf8Hash_(foldedHash(utf8_)) {}
 
 std::int32_t GroupKeyFile::readInt(std::string_view key, std::int32_t defaultValue) const {
-    if (!canBeStoredKey(key))
-        return defaultValue;
-    return lookUp(key, wantedHash(key, textMode_), defaultValue);
+    return readInt(LookupKey(key), defaultValue);
 }
 
 std::int32_t GroupKeyFile::readInt(const LookupKey& key, std::int32_t defaultValue) const {
     if (!key.possible_)
         return defaultValue;
-    return lookUp(key.text_, textMode_ == TextMode::Utf8 ? key.utf8Hash_ : key.plainHash_,
-                  defaultValue);
+    if (textMode_ == TextMode::Utf8)
+        return lookUp(key.utf8_, key.utf8Hash_, defaultValue);
+    return lookUp(key.plain_, key.plainHash_, defaultValue);
 }
 
 std::int32_t GroupKeyFile::lookUp(std::string_view key, std::uint32_t hash,
@@ -524,8 +532,7 @@ std::int32_t GroupKeyFile::lookUp(std::string_view key, std::uint32_t hash,
     if (!index.table.empty()) {
         const std::size_t mask = index.table.size() - 1;
         for (std::size_t slot = hash & mask; index.table[slot] != 0; slot = (slot + 1) & mask) {
-            const std::size_t keyEnd =
-                keyEndIfEqual(index.base + index.table[slot] - 1, key, false);
+            const std::size_t keyEnd = keyEndIfEqual(index.base + index.table[slot] - 1, key);
             if (keyEnd != kNone)
                 return valueAfterKey(keyEnd);
         }
@@ -536,7 +543,7 @@ std::int32_t GroupKeyFile::lookUp(std::string_view key, std::uint32_t hash,
     while (position < index.end && readLine(position, line)) {
         if (line.kind == Kind::GroupHeader)
             break;
-        if (line.kind == Kind::KeyLine && keyEndIfEqual(line.nameBegin, key, false) != kNone)
+        if (line.kind == Kind::KeyLine && keyEndIfEqual(line.nameBegin, key) != kNone)
             return readStrictInt(slice(line.valueBegin, line.valueSize));
     }
     return defaultValue;

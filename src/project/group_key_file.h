@@ -79,8 +79,9 @@ public:
 
     private:
         friend class GroupKeyFile;
-        std::string text_;
-        bool possible_;  // false: no stored key can equal it
+        bool possible_;      // false: no stored key can equal it
+        std::string plain_;  // as a plain text stores it, A-Z folded
+        std::string utf8_;   // as a text with a byte order mark stores it, A-Z folded
         std::uint32_t plainHash_;
         std::uint32_t utf8Hash_;
     };
@@ -128,14 +129,15 @@ private:
     void growIndex() const;
     [[nodiscard]] std::size_t storedKeySize(std::size_t keyBegin) const;
     [[nodiscard]] static std::uint32_t foldedHash(std::string_view storedKey);
-    [[nodiscard]] static std::uint32_t wantedHash(std::string_view wanted, TextMode mode);
+    // In UTF-8 mode every byte 80..FF of a wanted key stands for the code point of the same
+    // number, whose UTF-8 form is two bytes.
+    [[nodiscard]] static std::string spelledAsStored(std::string_view wanted, TextMode mode);
     [[nodiscard]] static bool canBeStoredKey(std::string_view wanted);
     [[nodiscard]] std::int32_t lookUp(std::string_view key, std::uint32_t hash,
                                       std::int32_t defaultValue) const;
     // Where the stored key at keyBegin ends (at "=", the line end or the text end) when it
-    // equals the wanted key under the reading rules; npos otherwise.
-    [[nodiscard]] std::size_t keyEndIfEqual(std::size_t keyBegin, std::string_view wanted,
-                                            bool wantedIsStored) const;
+    // equals the wanted key, spelled as stored, ignoring the case of A-Z; npos otherwise.
+    [[nodiscard]] std::size_t keyEndIfEqual(std::size_t keyBegin, std::string_view spelled) const;
     [[nodiscard]] std::int32_t valueAfterKey(std::size_t keyEnd) const;
 
     std::vector<std::uint8_t> text_;
