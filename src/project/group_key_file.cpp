@@ -72,7 +72,7 @@ private:
 
 // Room for the 77 keys of a project group at half load, so a normal group never grows it.
 constexpr std::size_t kInitialSlots = 256;
-// The size below which the key table may grow regardless of the text it has passed.
+// The size up to which the key table may grow however little text it covers.
 constexpr std::size_t kIndexFloorBytes = std::size_t{256} << 10;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
