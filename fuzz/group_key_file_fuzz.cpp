@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "project/bone_fields.h"
 #include "project/group_key_file.h"
 #include "time_limit.h"
 
@@ -14,8 +15,8 @@ constexpr int kBones = 11;
 
 void readEverySchemaKey(const kelvaro::GroupKeyFile& file) {
     for (int bone = 0; bone < kBones; ++bone) {
-        for (std::string_view stem : kelvaro::kBoneKeyStems) {
-            (void)file.readInt(std::string(stem) + std::to_string(bone), 0);
+        for (const kelvaro::BoneField& field : kelvaro::kBoneFields) {
+            (void)file.readInt(kelvaro::boneKey(field, bone), 0);
         }
     }
 }

@@ -5,14 +5,19 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/layout.h"
 #include "base/numbers.h"
 #include "edit/frame_operations.h"
 #include "edit/inbetween_series.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "project/bone_fields.h"
+#include "raster/image.h"
+#include "render/draw_frame.h"
 
 namespace kelvaro {
 
@@ -40,6 +45,87 @@ LoadResult refuseLoad(const std::string& path, const std::string& reason) {
     return result;
 }
 
+constexpr std::size_t kKeysPerBone = kBoneFields.size();
+
+// Every key of a group in the order of its lines, spelled once for all groups.
+const std::vector<std::string>& boneKeyNames() {
+    static const auto names = [] {
+        std::vector<std::string> spelled;
+        spelled.reserve(kBoneCount * kKeysPerBone);
+        for (int i = 0; i < kBoneCount; ++i) {
+            for (const BoneField& field : kBoneFields)
+                spelled.push_back(boneKey(field, i));
+        }
+        return spelled;
+    }();
+    return names;
+}
+
+const std::vector<GroupKeyFile::LookupKey>& boneKeys() {
+    static const auto keys = [] {
+        std::vector<GroupKeyFile::LookupKey> spelled;
+        spelled.reserve(kBoneCount * kKeysPerBone);
+        for (const std::string& name : boneKeyNames())
+            spelled.emplace_back(name);
+        return spelled;
+    }();
+    return keys;
+}
+
+// A little more than a group of the default pose takes (1,019 bytes), so the text of a
+// project grows once.
+constexpr std::size_t kTextBytesPerGroup = 1100;
+
+enum class RenderOutcome { Complete, Cancelled, OutOfMemory };
+
+// A frame left without either image means its memory ran out: the project would be missing
+// pictures, so that counts as a failure like any other.
+RenderOutcome renderFrames(ImageTable& images, FrameList& frames, bool showProgress) {
+    try {
+        for (int position = 0; position < frames.size(); ++position) {
+            Frame& frame = frames.at(position);
+            makeFrameImages(images, frame);
+            if (!images.isLive(frame.thumbnail) || !images.isLive(frame.picture))
+                return RenderOutcome::OutOfMemory;
+            if (showProgress && !platform::progressStep(position + 1))
+                return RenderOutcome::Cancelled;
+        }
+    } catch (const std::bad_alloc&) {
+        return RenderOutcome::OutOfMemory;
+    }
+    return RenderOutcome::Complete;
+}
+
+// A picture is a function of its frame's pose alone, so the project's own can make room for the
+// new ones and be drawn again, under the same handles, should the new ones fail. Thumbnails
+// stay: the strip shows them meanwhile, and they are a sixty-fourth of the memory.
+void releasePictures(ImageTable& images, FrameList& frames) {
+    frames.forEach([&](Frame& frame) {
+        if (Image* picture = images.get(frame.picture))
+            *picture = Image{};
+    });
+}
+
+void restorePictures(ImageTable& images, FrameList& frames) {
+    for (int position = 0; position < frames.size(); ++position) {
+        Frame& frame = frames.at(position);
+        Image* picture = images.get(frame.picture);
+        if (picture == nullptr || !picture->empty())
+            continue;
+        try {
+            // As renderPicture draws, into the handle it had.
+            Image redrawn(kCanvasSize, kCanvasSize);
+            drawPicture(redrawn, frame.bones);
+            *picture = std::move(redrawn);
+        } catch (const std::exception&) {
+            // The memory the new pictures gave back is not there after all: the frame goes
+            // without a picture, as after any render that failed, until it is changed.
+            images.free(frame.picture);
+            frame.picture = kNoImage;
+        }
+    }
+}
+
 }  // namespace
 
 std::string withProjectExtension(std::string path) {
@@ -55,14 +141,17 @@ std::string withProjectExtension(std::string path) {
 GroupKeyFile projectDocument(FrameList& frames, int selected) {
     GroupKeyFile file;
     file.create();
+    file.reserve(static_cast<std::size_t>(frames.size()) * kTextBytesPerGroup);
+    const auto& keys = boneKeyNames();
     frames.reset();
     int position = 0;
     while (frames.next()) {
         const Figure& bones = frames.current().bones;
         file.beginGroup("Image" + std::to_string(position));
         for (int i = 0; i < kBoneCount; ++i) {
-            for (const BoneField& field : kBoneFields)
-                file.writeInt(boneKey(field, i), field.stored(bones[i]));
+            const std::string* k = &keys[static_cast<std::size_t>(i) * kKeysPerBone];
+            for (std::size_t f = 0; f < kKeysPerBone; ++f)
+                file.writeInt(k[f], kBoneFields[f].stored(bones[i]));
         }
         ++position;
     }
@@ -92,12 +181,14 @@ SaveOutcome saveProject(Document& doc) {
 }
 
 void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
+    const auto& keys = boneKeys();
     while (file.nextGroup()) {
         frames.last();
         Figure& bones = frames.insert().bones;
         for (int i = 0; i < kBoneCount; ++i) {
-            for (const BoneField& field : kBoneFields)
-                field.restore(bones[i], file.readInt(boneKey(field, i), 0));
+            const GroupKeyFile::LookupKey* k = &keys[static_cast<std::size_t>(i) * kKeysPerBone];
+            for (std::size_t f = 0; f < kKeysPerBone; ++f)
+                kBoneFields[f].restore(bones[i], file.readInt(k[f], 0));
         }
     }
 }
@@ -133,36 +224,45 @@ LoadResult loadProjectFrom(Document& doc, const std::string& path) {
         return refuseLoad(path, "Die Datei enthält " + std::to_string(file.groupCount()) +
                                     " Bilder; dafür reicht der Arbeitsspeicher nicht.");
     }
-    // Read every pose and render every image before touching the project, so that running
-    // out of memory or cancelling a long load leaves the project as it was.
+    // Every pose is read before the project is touched; the file's text is then let go, so the
+    // memory goes to pictures.
     FrameList loaded;
-    const bool showProgress = file.groupCount() >= kLoadProgressFrom;
-    bool complete = true;
-    LoadResult result;
     try {
         loaded.reserve(file.groupCount());
         readProjectFrames(file, loaded);
-        if (showProgress) {
-            platform::beginProgress("Projekt laden", "Bilder werden erstellt …",
-                                    static_cast<std::int64_t>(file.groupCount()));
-        }
-        for (int position = 0; position < loaded.size() && complete; ++position) {
-            loaded.select(position);
-            makeFrameImages(doc.images, loaded.current());
-            complete = !showProgress || platform::progressStep(position + 1);
-        }
     } catch (const std::bad_alloc&) {
-        complete = false;
-        result = refuseLoad(path, "Nicht genug Arbeitsspeicher.");
+        return refuseLoad(path, "Nicht genug Arbeitsspeicher.");
+    }
+    const bool showProgress = file.groupCount() >= kLoadProgressFrom;
+    file = GroupKeyFile{};
+
+    // The old pictures give their memory to the new ones, so a load over a project needs about
+    // one project's worth, not two. Running out of memory or cancelling frees what was made and
+    // draws the old pictures again: the project stays as it was.
+    const KeepImageMemory keep;
+    if (showProgress) {
+        platform::beginProgress("Projekt laden", "Bilder werden erstellt …",
+                                static_cast<std::int64_t>(loaded.size()));
+    }
+    releasePictures(doc.images, doc.frames);
+    RenderOutcome outcome = RenderOutcome::Complete;
+    {
+        // Pages the old pictures leave are reused; the rest is mapped on another core
+        // meanwhile. A frame's renders need one picture more than it keeps.
+        const PrepareImageMemory prepare(kCanvasSize, kCanvasSize,
+                                         static_cast<std::size_t>(loaded.size()) + 1);
+        outcome = renderFrames(doc.images, loaded, showProgress);
+    }
+    if (outcome != RenderOutcome::Complete) {
+        loaded.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
+        restorePictures(doc.images, doc.frames);
     }
     if (showProgress)
         platform::endProgress();
-    if (!complete) {
-        loaded.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
-        if (result.outcome == LoadOutcome::Loaded)
-            result.outcome = LoadOutcome::Cancelled;
-        return result;
-    }
+    if (outcome == RenderOutcome::OutOfMemory)
+        return refuseLoad(path, "Nicht genug Arbeitsspeicher.");
+    if (outcome == RenderOutcome::Cancelled)
+        return {LoadOutcome::Cancelled, {}};
 
     std::unique_lock guard = lockStrip(doc.strip.get());
     stripClear(doc.strip.get());
@@ -174,7 +274,7 @@ LoadResult loadProjectFrom(Document& doc, const std::string& path) {
     if (guard.owns_lock())
         guard.unlock();
     doc.projectSaved = true;
-    return result;
+    return {LoadOutcome::Loaded, {}};
 }
 
 }  // namespace kelvaro

@@ -1,10 +1,200 @@
 #include "raster/image.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "raster/image_testing.h"
 
 namespace kelvaro {
+
+namespace {
+
+// Pictures (480,000 bytes) and canvases are pooled; thumbnails and smaller are not worth it.
+constexpr std::size_t kPooledFrom = std::size_t{64} << 10;
+// What stays kept while nothing asks for more: enough for the pictures of any single edit.
+constexpr std::size_t kKeptReserve = std::size_t{64} << 20;
+// Under the address sanitizer every block goes back at once, so a use after free stays visible.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeeps = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeeps = false;
+#else
+constexpr bool kKeeps = true;
+#endif
+#else
+constexpr bool kKeeps = true;
+#endif
+
+// The smallest page the kernel maps; touching one byte per page maps them all.
+constexpr std::size_t kPageBytes = 4096;
+
+struct PixelPool {
+    std::mutex mutex;
+    // Free blocks by exact size; a program uses a handful of large sizes.
+    std::vector<std::pair<std::size_t, std::vector<void*>>> freeBlocks;
+    std::size_t keptBytes = 0;
+    int holds = 0;
+};
+
+PixelPool& pool() {
+    // Never destroyed: images with static storage may be freed after it would be.
+    static PixelPool* const instance = new PixelPool;
+    return *instance;
+}
+
+std::vector<void*>* freeListFor(PixelPool& p, std::size_t bytes) {
+    for (auto& [size, blocks] : p.freeBlocks) {
+        if (size == bytes)
+            return &blocks;
+    }
+    return nullptr;
+}
+
+std::atomic<std::int64_t> allocationsUntilFault{-1};
+
+}  // namespace
+
+namespace detail {
+
+void* allocatePixels(std::size_t bytes) {
+    if (allocationsUntilFault.load(std::memory_order_relaxed) >= 0 &&
+        allocationsUntilFault.fetch_sub(1) == 0) {
+        throw std::bad_alloc();
+    }
+    if (bytes < kPooledFrom)
+        return ::operator new(bytes);
+    PixelPool& p = pool();
+    {
+        std::lock_guard lock(p.mutex);
+        if (std::vector<void*>* blocks = freeListFor(p, bytes); blocks && !blocks->empty()) {
+            void* block = blocks->back();
+            blocks->pop_back();
+            p.keptBytes -= bytes;
+            return block;
+        }
+    }
+    if (void* block = std::malloc(bytes))
+        return block;
+    throw std::bad_alloc();
+}
+
+void releasePixels(void* block, std::size_t bytes) noexcept {
+    if (bytes < kPooledFrom) {
+        ::operator delete(block);
+        return;
+    }
+    PixelPool& p = pool();
+    {
+        std::lock_guard lock(p.mutex);
+        if (kKeeps && (p.holds > 0 || p.keptBytes + bytes <= kKeptReserve)) {
+            try {
+                std::vector<void*>* blocks = freeListFor(p, bytes);
+                if (blocks == nullptr)
+                    blocks = &p.freeBlocks.emplace_back(bytes, std::vector<void*>{}).second;
+                blocks->push_back(block);
+                p.keptBytes += bytes;
+                return;
+            } catch (const std::bad_alloc&) {
+                // No room to remember it: it goes back to the system like any other.
+            }
+        }
+    }
+    std::free(block);
+}
+
+}  // namespace detail
+
+KeepImageMemory::KeepImageMemory() {
+    PixelPool& p = pool();
+    std::lock_guard lock(p.mutex);
+    ++p.holds;
+}
+
+KeepImageMemory::~KeepImageMemory() {
+    PixelPool& p = pool();
+    std::lock_guard lock(p.mutex);
+    if (--p.holds > 0)
+        return;
+    for (auto& [size, blocks] : p.freeBlocks) {
+        while (p.keptBytes > kKeptReserve && !blocks.empty()) {
+            std::free(blocks.back());
+            blocks.pop_back();
+            p.keptBytes -= size;
+        }
+    }
+}
+
+PrepareImageMemory::PrepareImageMemory(int width, int height, std::size_t count) {
+    if (!kKeeps || width <= 0 || height <= 0)
+        return;
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * Image::kBytesPerPixel;
+    if (bytes < kPooledFrom || bytes > Image::kMaxByteCount)
+        return;
+    std::size_t wanted = count;
+    {
+        PixelPool& p = pool();
+        std::lock_guard lock(p.mutex);
+        if (const std::vector<void*>* blocks = freeListFor(p, bytes))
+            wanted = blocks->size() < count ? count - blocks->size() : 0;
+    }
+    if (wanted == 0)
+        return;
+    try {
+        thread_ = std::thread([this, bytes, wanted] {
+            PixelPool& p = pool();
+            for (std::size_t i = 0; i < wanted && !stop_.load(std::memory_order_relaxed); ++i) {
+                void* block = std::malloc(bytes);
+                if (block == nullptr)
+                    return;
+                // A write to each page is what maps it (a plain memset after malloc may be
+                // turned into calloc, which writes nothing to fresh memory).
+                auto* bytesOfBlock = static_cast<volatile std::uint8_t*>(block);
+                for (std::size_t offset = 0; offset < bytes; offset += kPageBytes)
+                    bytesOfBlock[offset] = 0;
+                std::lock_guard lock(p.mutex);
+                try {
+                    std::vector<void*>* blocks = freeListFor(p, bytes);
+                    if (blocks == nullptr)
+                        blocks = &p.freeBlocks.emplace_back(bytes, std::vector<void*>{}).second;
+                    blocks->push_back(block);
+                    p.keptBytes += bytes;
+                } catch (const std::bad_alloc&) {
+                    std::free(block);
+                    return;
+                }
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the caller maps its memory itself, as without this.
+    }
+}
+
+PrepareImageMemory::~PrepareImageMemory() {
+    stop_.store(true);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+namespace image_testing {
+
+void failAllocationAfter(std::int64_t count) {
+    allocationsUntilFault.store(count);
+}
+
+void clearAllocationFaults() {
+    allocationsUntilFault.store(-1);
+}
+
+}  // namespace image_testing
 
 namespace {
 

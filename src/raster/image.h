@@ -1,12 +1,63 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "base/colour.h"
 
 namespace kelvaro {
+
+namespace detail {
+// Pixel memory of pictures and other large images is kept when freed and handed to the next
+// image of the same size, so making and dropping pictures does not return pages to the
+// system only to fault them in again. Small images come from the ordinary heap.
+[[nodiscard]] void* allocatePixels(std::size_t bytes);
+void releasePixels(void* block, std::size_t bytes) noexcept;
+
+template <typename T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <typename U>
+    explicit PixelAllocator(const PixelAllocator<U>&) {}
+    T* allocate(std::size_t count) { return static_cast<T*>(allocatePixels(count * sizeof(T))); }
+    void deallocate(T* block, std::size_t count) noexcept {
+        releasePixels(block, count * sizeof(T));
+    }
+    friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+}  // namespace detail
+
+// While one exists, freed pixel memory is kept however much there is, for work that frees
+// many images and makes as many again (a load over a project). When the last one ends, what
+// is kept beyond a small reserve goes back to the system.
+class KeepImageMemory {
+public:
+    KeepImageMemory();
+    ~KeepImageMemory();
+    KeepImageMemory(const KeepImageMemory&) = delete;
+    KeepImageMemory& operator=(const KeepImageMemory&) = delete;
+};
+
+// Maps, on a thread of its own, the memory for `count` images of width x height beyond those
+// kept free now, for work about to make that many (a load): the pages are faulted in on
+// another core while the caller renders into pages already mapped. Stops when destroyed; what
+// was not used is kept as freed memory is, and goes back when the last keeper ends.
+class PrepareImageMemory {
+public:
+    PrepareImageMemory(int width, int height, std::size_t count);
+    ~PrepareImageMemory();
+    PrepareImageMemory(const PrepareImageMemory&) = delete;
+    PrepareImageMemory& operator=(const PrepareImageMemory&) = delete;
+
+private:
+    KeepImageMemory keep_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // A 24-bit picture: bytes blue, green, red per pixel, rows top-down, no row padding.
 // A new image is black.
@@ -46,7 +97,7 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t, detail::PixelAllocator<std::uint8_t>> bytes_;
 };
 
 }  // namespace kelvaro

@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/numbers.h"
 #include "platform/files.h"
+#include "project/allocation_meter.h"
 
 namespace kelvaro {
 namespace {
@@ -177,6 +181,246 @@ TEST(GroupKeyFileReader, FindsKeysAsTheTextFormatDefines) {
         for (int i = 0; i < c.groupsToPass; ++i)
             ASSERT_TRUE(file.nextGroup());
         EXPECT_EQ(file.readInt(c.key, kMissing), c.expected);
+    }
+}
+
+// Where a key index could answer differently from reading the lines in order: several lines
+// for one key, keys alike but for case, keys that differ in a byte no case rule touches.
+TEST(GroupKeyFileReader, TheFirstLineOfAKeyWinsWhateverItsNeighbours) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const ReadCase cases[] = {
+        {"caseVariantsAfterTheFirst", "[A]\r\nx0 = 1\r\nX0 = 2\r\nx0 = 3\r\n", 1, "X0", 1},
+        {"caseVariantBeforeTheExactSpelling", "[A]\r\nMAXL\xE4NGE0 = 1\r\nMaxL\xE4nge0 = 2\r\n", 1,
+         "MaxL\xE4nge0", 1},
+        {"upperUmlautIsAnotherKey", "[A]\r\n\xC4x = 1\r\n\xE4X = 2\r\n", 1, "\xE4x", 2},
+        {"lowerUmlautIsAnotherKey", "[A]\r\n\xE4x = 1\r\n\xC4X = 2\r\n", 1, "\xC4x", 2},
+        {"utf8UpperUmlautIsAnotherKey", bom + "[A]\r\n\xC3\x84x = 1\r\n\xC3\xA4X = 2\r\n", 1,
+         "\xE4x", 2},
+        {"utf8LowerUmlautFirst", bom + "[A]\r\n\xC3\xA4x = 1\r\n\xC3\x84X = 2\r\n", 1, "\xC4X", 2},
+        {"keyWithoutEqualsBeforeTheValue", "[A]\r\nX0\r\nX0 = 5\r\n", 1, "X0", 0},
+        {"commentedFirstLineDoesNotCount", "[A]\r\n;X0 = 1\r\nX0 = 2\r\n", 1, "X0", 2},
+        {"blanksBeforeEqualsSameKey", "[A]\r\nX0 \t = 1\r\nX0=2\r\n", 1, "X0", 1},
+        {"innerBlankMakesAnotherKey", "[A]\r\nX 0 = 1\r\nX0 = 2\r\n", 1, "X0", 2},
+        {"duplicateInAnEarlierGroupIgnored", "[A]\r\nX0 = 1\r\n[B]\r\nX0 = 2\r\nX0 = 3\r\n", 2,
+         "X0", 2},
+        {"emptyKeyFirstOfTwo", "[A]\r\n = 1\r\n\t= 2\r\n", 1, "", 1},
+        {"wantedTrailingBlankIsAnotherKey", "[A]\r\nX0 = 1\r\n", 1, "X0 ", kMissing},
+        {"wantedLeadingBlankIsAnotherKey", "[A]\r\nX0 = 1\r\n", 1, " X0", kMissing},
+        {"wantedEqualsSignIsNoKey", "[A]\r\nX0 = 1 = 2\r\n", 1, "X0 = 1", kMissing},
+        {"wantedLineEndIsNoKey", "[A]\r\nX0 = 1\r\nY0 = 2\r\n", 1, "X0\r\nY0", kMissing},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupKeyFile file = parseText(c.text);
+        for (int i = 0; i < c.groupsToPass; ++i)
+            ASSERT_TRUE(file.nextGroup());
+        EXPECT_EQ(file.readInt(c.key, kMissing), c.expected);
+    }
+}
+
+// The reading rules as plainly as they can be spelled: every line of the text in order.
+class LineByLineReader {
+public:
+    explicit LineByLineReader(std::string_view text) {
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+            utf8_ = true;
+            text.remove_prefix(3);
+        }
+        std::size_t group = 0;
+        std::size_t begin = 0;
+        while (begin <= text.size()) {
+            std::size_t end = text.find_first_of("\r\n", begin);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view line = text.substr(begin, end - begin);
+            begin = end + 1;
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+                line.remove_prefix(1);
+            if (line.empty() || line.front() == ';')
+                continue;
+            if (line.front() == '[') {
+                ++group;
+                continue;
+            }
+            const std::size_t equals = line.find('=');
+            std::string_view key = line.substr(0, equals);
+            while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+                key.remove_suffix(1);
+            std::string_view value =
+                equals == std::string_view::npos ? std::string_view{} : line.substr(equals + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            lines_.push_back({group, std::string(key), std::string(value)});
+        }
+    }
+
+    std::int32_t read(std::size_t group, std::string_view wanted, std::int32_t missing) const {
+        std::string spelled;
+        for (char c : wanted) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (utf8_ && byte >= 0x80) {
+                spelled += static_cast<char>(0xC0 | (byte >> 6));
+                spelled += static_cast<char>(0x80 | (byte & 0x3F));
+            } else {
+                spelled += c;
+            }
+        }
+        for (const KeyLine& line : lines_) {
+            if (line.group == group && sameIgnoringAsciiCase(line.key, spelled))
+                return readStrictInt(line.value);
+        }
+        return missing;
+    }
+
+private:
+    struct KeyLine {
+        std::size_t group;
+        std::string key;
+        std::string value;
+    };
+    static bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (fold(a[i]) != fold(b[i]))
+                return false;
+        }
+        return true;
+    }
+
+    bool utf8_ = false;
+    std::vector<KeyLine> lines_;
+};
+
+TEST(GroupKeyFileReader, RandomTextsReadAsLineByLine) {
+    // Pieces chosen to collide: case variants, umlauts in both cases and both encodings, keys
+    // that are prefixes of each other, blanks inside and around.
+    const std::vector<std::string> keys = {
+        "X0",       "x0",  "X01",     "X",       "L\xE4nge0", "l\xC4NGE0", "L\xC3\xA4nge0",
+        "LANGE0",   "a b", "A B",     "",        "\xE4",      "\xC4",      "\xC3\xA4",
+        "\xC3\x84", "k;",  "Y_Fest1", "y_fest1", "[",         "Winkel10",  "WINKEL10"};
+    const std::vector<std::string> wanted = {
+        "X0",  "x0",  "X01",  "X",       "L\xE4nge0", "L\xC4NGE0", "LANGE0",
+        "a b", "",    "\xE4", "\xC4",    "k;",        "Y_FEST1",   "winkel10",
+        "X0 ", " X0", "a",    "a b = 1", "Winkel1",   "Winkel100"};
+    const std::vector<std::string> separators = {" = ", "=", " \t= ", "", " ", "= =", "\t=\t"};
+    const std::vector<std::string> lineEnds = {"\r\n", "\n", "\r", "\r\n\r\n", "\n \t\n"};
+    std::mt19937 random(20260505);
+    auto pick = [&random](const std::vector<std::string>& from) -> const std::string& {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+        const int lines = static_cast<int>(random() % 40);
+        for (int i = 0; i < lines; ++i) {
+            const unsigned kind = random() % 10;
+            if (kind == 0) {
+                text += random() % 2 ? "[G" + std::to_string(i) + "]" : " [G";
+            } else if (kind == 1) {
+                text += ";" + pick(keys) + " = 1";
+            } else {
+                text += (random() % 5 == 0 ? "\t" : "") + pick(keys) + pick(separators) +
+                        std::to_string(static_cast<int>(random() % 2001) - 1000);
+            }
+            text += pick(lineEnds);
+        }
+        SCOPED_TRACE(text);
+        const LineByLineReader expected(text);
+        GroupKeyFile file = parseText(text);
+        std::size_t group = 0;
+        do {
+            for (const std::string& key : wanted) {
+                ASSERT_EQ(file.readInt(key, kMissing), expected.read(group, key, kMissing))
+                    << "group " << group << " key " << key;
+            }
+            ++group;
+        } while (file.nextGroup());
+        EXPECT_EQ(group, file.groupCount() + 1);
+    }
+}
+
+TEST(GroupKeyFileReader, GroupsOfManyKeysReadAsLineByLine) {
+    // Far more keys than a project group holds, so the index grows, and in the largest case
+    // more than its memory bound lets it hold, so the rest is searched line by line.
+    for (const int keyCount : {300, 5000, 40000}) {
+        SCOPED_TRACE(keyCount);
+        std::string text = "[A]\n";
+        auto keyOf = [](int i) {
+            const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+            return std::string{digits[i % 36], digits[i / 36 % 36], digits[i / 1296 % 36]};
+        };
+        for (int i = 0; i < keyCount; ++i)
+            text += keyOf(i) + "=" + std::to_string(i) + "\n";
+        // Second lines for some keys, in upper case: never the answer.
+        for (int i = 0; i < keyCount; i += 7) {
+            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "Q" + ….
+            text.append("Q").append(keyOf(i).substr(1)).append("=-1\n");
+            text.append(keyOf(i)).append("=-1\n");
+        }
+        text += "[B]\nx=1\n";
+        const LineByLineReader expected(text);
+        GroupKeyFile file = parseText(text);
+        ASSERT_TRUE(file.nextGroup());
+        for (int i = 0; i < keyCount; i += std::max(1, keyCount / 500)) {
+            std::string key = keyOf(i);
+            for (char& c : key)
+                c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+            ASSERT_EQ(file.readInt(key, kMissing), expected.read(1, key, kMissing)) << key;
+        }
+        EXPECT_EQ(file.readInt("x", kMissing), kMissing);
+        EXPECT_EQ(file.readInt("qzz", kMissing), expected.read(1, "qzz", kMissing));
+        ASSERT_TRUE(file.nextGroup());
+        EXPECT_EQ(file.readInt("x", kMissing), 1);
+    }
+}
+
+TEST(GroupKeyFileMemory, HostileTextsCostLittleBeyondTheirOwnBytes) {
+    if (!testing::allocationMeterWorks())
+        GTEST_SKIP() << "sanitizer builds keep their own allocator";
+    constexpr std::size_t kSize = std::size_t{16} << 20;
+    auto repeated = [](std::string_view unit) {
+        std::string text;
+        text.reserve(kSize + unit.size());
+        while (text.size() < kSize)
+            text += unit;
+        return text;
+    };
+    std::string distinctKeys;
+    for (int i = 0; distinctKeys.size() < kSize; ++i) {
+        const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+        distinctKeys += {digits[i % 36], digits[i / 36 % 36], digits[i / 1296 % 36],
+                         digits[i / 46656 % 36], '\n'};
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"only group headers", repeated("[\n")},
+        {"headers with CR LF", repeated("[\r\n")},
+        {"one-letter keys", repeated("a\n")},
+        {"comments", repeated(";\n")},
+        {"one group of distinct short keys", "[A]\n" + distinctKeys},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = bytesOf(c.text);
+        const testing::AllocationMeter meter;
+        {
+            GroupKeyFile file = GroupKeyFile::parse(bytes);
+            ASSERT_GT(file.groupCount() + 1, 0u);
+            // What a load reads of a group, in the group before the headers and the first.
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int bone = 0; bone < 11; ++bone) {
+                    for (std::string_view stem : kBoneKeyStems)
+                        (void)file.readInt(boneKey(stem, bone), 0);
+                }
+                (void)file.readInt("zzzz", 0);
+                file.nextGroup();
+            }
+        }
+        EXPECT_LE(meter.peakAboveStart(), 4 * bytes.size());
     }
 }
 

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "figure/pose.h"
+#include "edit/frame_operations.h"
 #include "platform/files_testing.h"
 #include "platform/ids.h"
+#include "raster/image_testing.h"
+#include "project/allocation_meter.h"
 #include "support/app_fixture.h"
 #include "support/scripted_platform.h"
 
@@ -610,6 +613,101 @@ TEST_F(ProjectFiles, FileFarLargerThanAnyProjectIsRefusedBeforeReading) {
     expectUnchanged(before, "vast");
     ASSERT_EQ(scripted::desktop().errors.size(), 1u);
     EXPECT_TRUE(contains(scripted::desktop().errors[0].text, "zu gro\xC3\x9F"));
+}
+
+// Every picture and thumbnail of the project, pixel for pixel.
+std::vector<Image> picturesOf(Document& doc) {
+    std::vector<Image> images;
+    doc.frames.forEach([&](const Frame& frame) {
+        for (ImageHandle handle : {frame.thumbnail, frame.picture}) {
+            const Image* image = doc.images.get(handle);
+            images.push_back(image != nullptr ? *image : Image{});
+        }
+    });
+    return images;
+}
+
+TEST_F(ProjectFiles, LoadFailingOrCancelledWhileRenderingLeavesTheProjectAsItWas) {
+    struct Case {
+        const char* name;
+        int groups;
+        std::int64_t cancelAt;   // -1: not cancelled
+        std::int64_t failAfter;  // image allocations that succeed first; -1: none fails
+        const char* reason;      // nullptr: no message
+    } cases[] = {
+        {"cancelled at the first frame", 120, 1, -1, nullptr},
+        {"cancelled half way", 120, 60, -1, nullptr},
+        {"cancelled after the last frame", 120, 120, -1, nullptr},
+        {"memory runs out at the first image", 120, -1, 0, "Arbeitsspeicher"},
+        {"memory runs out at the second image", 120, -1, 1, "Arbeitsspeicher"},
+        {"memory runs out at the third image", 120, -1, 2, "Arbeitsspeicher"},
+        {"memory runs out half way", 120, -1, 181, "Arbeitsspeicher"},
+        {"memory runs out in a short load", 3, -1, 4, "Arbeitsspeicher"},
+    };
+    addFrames(3);
+    for (int f = 1; f < 4; ++f)
+        setBonePose(doc().frames.at(f).bones, f, 100 + 40 * f, 30 + 5 * f);
+    ASSERT_TRUE(runQueued());
+    selectFrame(2);
+    for (int f = 0; f < 4; ++f) {
+        doc().frames.select(f);
+        refreshFrameImages(doc());
+    }
+    doc().frames.select(2);
+    ASSERT_FALSE(doc().projectSaved);
+    const std::vector<Image> pixels = picturesOf(doc());
+
+    for (const Case& c : cases) {
+        const std::string path = dir.path(std::string(c.name) + ".kvr");
+        std::string text;
+        for (int g = 0; g < c.groups; ++g)
+            text += groupText("Image" + std::to_string(g), kDefaultPose);
+        writeFile(path, text);
+        scripted::desktop().errors.clear();
+        scripted::desktop().cancelProgressAt = c.cancelAt;
+        if (c.failAfter >= 0)
+            image_testing::failAllocationAfter(c.failAfter);
+        const ProjectSnapshot before = snapshot();
+        load(path);
+        image_testing::clearAllocationFaults();
+        scripted::desktop().cancelProgressAt = -1;
+
+        expectUnchanged(before, c.name);
+        EXPECT_EQ(picturesOf(doc()), pixels) << c.name;
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(scripted::desktop().errors.empty()) << c.name;
+        } else {
+            ASSERT_EQ(scripted::desktop().errors.size(), 1u) << c.name;
+            EXPECT_TRUE(contains(scripted::desktop().errors[0].text, path)) << c.name;
+            EXPECT_TRUE(contains(scripted::desktop().errors[0].text, c.reason)) << c.name;
+        }
+    }
+    // The same file loads once nothing stops it, and nothing of the failed attempts is left.
+    load(dir.path("memory runs out half way.kvr"));
+    ASSERT_EQ(doc().frames.size(), 120);
+    expectStripFollowsFrames();
+}
+
+TEST_F(ProjectFiles, FileOfNothingButHeadersIsRefusedWithinFourTimesItsSize) {
+    if (!testing::allocationMeterWorks())
+        GTEST_SKIP() << "sanitizer builds keep their own allocator";
+    constexpr std::size_t kSize = std::size_t{16} << 20;
+    const std::string path = dir.path("headers.kvr");
+    {
+        std::string text;
+        text.reserve(kSize);
+        while (text.size() < kSize)
+            text += "[\n";
+        writeFile(path, text);
+    }
+    const ProjectSnapshot before = snapshot();
+    const testing::AllocationMeter meter;
+    load(path);
+    EXPECT_LE(meter.peakAboveStart(), 4 * kSize);
+    expectUnchanged(before, "headers");
+    ASSERT_EQ(scripted::desktop().errors.size(), 1u);
+    EXPECT_TRUE(contains(scripted::desktop().errors[0].text, std::to_string(kSize / 2) + " Bilder"))
+        << scripted::desktop().errors[0].text;
 }
 
 }  // namespace
