@@ -277,6 +277,22 @@ TEST_F(MainWindowTest, KeyboardReturnsToTheMainWindowWhenABoxCloses) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindowWidget()));
 }
 
+// The loop's 2 ms wake timer keeps ticking between its waits, but not while a box waits for
+// the user: that costs wake-ups and serves nothing.
+TEST_F(MainWindowTest, BoxesLetTheLoopsWakeTimerRest) {
+    EXPECT_EQ(waitEvent(2).type, EventType::None);
+    ASSERT_TRUE(gui().wakeTimer->isActive());
+    bool tickingDuringBox = true;
+    whenModalBoxShows([&tickingDuringBox](QWidget* box) {
+        tickingDuringBox = gui().wakeTimer->isActive();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    showInfo("Info", "Kelvaro 2.3");
+    EXPECT_FALSE(tickingDuringBox);
+    EXPECT_EQ(waitEvent(2).type, EventType::None);
+    EXPECT_TRUE(gui().wakeTimer->isActive());
+}
+
 TEST_F(MainWindowTest, ProgressGoesOnUntilTheUserCancels) {
     beginProgress("Bilder exportieren", "Bilder werden exportiert", 10);
     auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
