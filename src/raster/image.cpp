@@ -58,6 +58,21 @@ std::vector<void*>* freeListFor(PixelPool& p, std::size_t bytes) {
     return nullptr;
 }
 
+// Files the block under its size for the next image of that size; false when there is no
+// memory left to remember it. The caller holds the pool's mutex.
+bool keepBlock(PixelPool& p, void* block, std::size_t bytes) {
+    try {
+        std::vector<void*>* blocks = freeListFor(p, bytes);
+        if (blocks == nullptr)
+            blocks = &p.freeBlocks.emplace_back(bytes, std::vector<void*>{}).second;
+        blocks->push_back(block);
+        p.keptBytes += bytes;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 std::atomic<std::int64_t> allocationsUntilFault{-1};
 
 }  // namespace
@@ -94,18 +109,10 @@ void releasePixels(void* block, std::size_t bytes) noexcept {
     PixelPool& p = pool();
     {
         std::lock_guard lock(p.mutex);
-        if (kKeeps && (p.holds > 0 || p.keptBytes + bytes <= kKeptReserve)) {
-            try {
-                std::vector<void*>* blocks = freeListFor(p, bytes);
-                if (blocks == nullptr)
-                    blocks = &p.freeBlocks.emplace_back(bytes, std::vector<void*>{}).second;
-                blocks->push_back(block);
-                p.keptBytes += bytes;
-                return;
-            } catch (const std::bad_alloc&) {
-                // No room to remember it: it goes back to the system like any other.
-            }
-        }
+        // Without room to remember it, it goes back to the system like any other.
+        if (kKeeps && (p.holds > 0 || p.keptBytes + bytes <= kKeptReserve) &&
+            keepBlock(p, block, bytes))
+            return;
     }
     std::free(block);
 }
@@ -161,13 +168,7 @@ PrepareImageMemory::PrepareImageMemory(int width, int height, std::size_t count)
                 for (std::size_t offset = 0; offset < bytes; offset += kPageBytes)
                     bytesOfBlock[offset] = 0;
                 std::lock_guard lock(p.mutex);
-                try {
-                    std::vector<void*>* blocks = freeListFor(p, bytes);
-                    if (blocks == nullptr)
-                        blocks = &p.freeBlocks.emplace_back(bytes, std::vector<void*>{}).second;
-                    blocks->push_back(block);
-                    p.keptBytes += bytes;
-                } catch (const std::bad_alloc&) {
+                if (!keepBlock(p, block, bytes)) {
                     std::free(block);
                     return;
                 }

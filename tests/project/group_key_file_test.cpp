@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,16 @@ struct ReadCase {
     std::int32_t expected;
 };
 
+void expectReads(std::span<const ReadCase> cases) {
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupKeyFile file = parseText(c.text);
+        for (int i = 0; i < c.groupsToPass; ++i)
+            ASSERT_TRUE(file.nextGroup());
+        EXPECT_EQ(file.readInt(c.key, kMissing), c.expected);
+    }
+}
+
 TEST(GroupKeyFileReader, FindsKeysAsTheTextFormatDefines) {
     const std::string bom = "\xEF\xBB\xBF";
     const ReadCase cases[] = {
@@ -175,13 +186,7 @@ TEST(GroupKeyFileReader, FindsKeysAsTheTextFormatDefines) {
         {"manyDigitsSaturate", "[A]\r\nX0 = 123456789012345678901234567890\r\n", 1, "X0",
          2147483647},
     };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        GroupKeyFile file = parseText(c.text);
-        for (int i = 0; i < c.groupsToPass; ++i)
-            ASSERT_TRUE(file.nextGroup());
-        EXPECT_EQ(file.readInt(c.key, kMissing), c.expected);
-    }
+    expectReads(cases);
 }
 
 // Where a key index could answer differently from reading the lines in order: several lines
@@ -209,13 +214,7 @@ TEST(GroupKeyFileReader, TheFirstLineOfAKeyWinsWhateverItsNeighbours) {
         {"wantedEqualsSignIsNoKey", "[A]\r\nX0 = 1 = 2\r\n", 1, "X0 = 1", kMissing},
         {"wantedLineEndIsNoKey", "[A]\r\nX0 = 1\r\nY0 = 2\r\n", 1, "X0\r\nY0", kMissing},
     };
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        GroupKeyFile file = parseText(c.text);
-        for (int i = 0; i < c.groupsToPass; ++i)
-            ASSERT_TRUE(file.nextGroup());
-        EXPECT_EQ(file.readInt(c.key, kMissing), c.expected);
-    }
+    expectReads(cases);
 }
 
 // The reading rules as plainly as they can be spelled: every line of the text in order.
