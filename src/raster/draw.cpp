@@ -758,8 +758,10 @@ Image scaleAreaAverageWeighted(const Image& source, int width, int height) {
     const std::vector<Tap> columns = areaTaps(source.width(), width);
     const std::vector<Tap> rows = areaTaps(source.height(), height);
     // Every target pixel weighs source.width() * source.height() units in all.
-    const uint64_t total = static_cast<uint64_t>(source.width()) * source.height();
-    const auto sourceBytes = static_cast<std::size_t>(source.width()) * kBpp;
+    const uint64_t total =
+        static_cast<uint64_t>(source.width()) * static_cast<uint64_t>(source.height());
+    constexpr auto kChannels = static_cast<std::size_t>(kBpp);
+    const auto sourceBytes = static_cast<std::size_t>(source.width()) * kChannels;
     std::vector<uint64_t> rowSums(sourceBytes);
     for (int ty = 0; ty < height; ++ty) {
         const Tap& rowTap = rows[static_cast<std::size_t>(ty)];
@@ -774,13 +776,13 @@ Image scaleAreaAverageWeighted(const Image& source, int width, int height) {
         std::uint8_t* out = result.row(ty);
         for (int tx = 0; tx < width; ++tx) {
             const Tap& columnTap = columns[static_cast<std::size_t>(tx)];
-            for (int channel = 0; channel < kBpp; ++channel) {
+            for (std::size_t channel = 0; channel < kChannels; ++channel) {
                 uint64_t sum = 0;
                 for (std::size_t k = 0; k < columnTap.weights.size(); ++k) {
                     const auto sx = static_cast<std::size_t>(columnTap.first) + k;
-                    sum += columnTap.weights[k] * rowSums[sx * kBpp + channel];
+                    sum += columnTap.weights[k] * rowSums[sx * kChannels + channel];
                 }
-                out[static_cast<std::size_t>(tx) * kBpp + channel] =
+                out[static_cast<std::size_t>(tx) * kChannels + channel] =
                     static_cast<std::uint8_t>((2 * sum + total) / (2 * total));
             }
         }
