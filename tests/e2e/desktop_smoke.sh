@@ -23,19 +23,19 @@ fail() {
     exit 1
 }
 
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts clients, so two runs
+# at the same time never share a server.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
-ready=""
 for _ in $(seq 150); do
-    if xdotool getmouselocation >/dev/null 2>&1; then ready=1; break; fi
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "the X server did not start"
     sleep 0.1
 done
-[ -n "$ready" ] || fail "the X server did not start"
+[ -s "$work/display" ] || fail "the X server did not start"
+display=":$(tr -d '\n' <"$work/display")"
+export DISPLAY=$display
+xdotool getmouselocation >/dev/null 2>&1 || fail "the X server does not answer"
 
 QT_QPA_PLATFORM=xcb HOME=$work XDG_CONFIG_HOME=$work/.config "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
