@@ -23,12 +23,12 @@ fail() {
     exit 1
 }
 
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and names it: two runs side by side never share one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+display=":$(head -n1 "$work/display")"
 export DISPLAY=$display
 ready=""
 for _ in $(seq 150); do
@@ -109,7 +109,7 @@ sleep 0.5
 # The preview is owned by the main window, so a window manager keeps it in front of its
 # owner. It stays open; the menu bar above it is still reachable.
 xdotool key ctrl+v
-preview=$(timeout 30 xdotool search --sync --name '^Vorschau$' | head -n1) || fail "no preview"
+preview=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vorschau$' | head -n1) || fail "no preview"
 if command -v xprop >/dev/null; then
     owner=$(xprop -id "$preview" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
     [ -n "$owner" ] && [ $((owner)) = $((wid)) ] || fail "preview not owned by the main window: $owner"
@@ -121,7 +121,7 @@ xdotool mousemove $((X + 20)) $((Y + 10)) click 1
 sleep 0.5
 xdotool key Up Return
 # The save question answers to its underlined letter: N for "Nein".
-question=$(timeout 30 xdotool search --sync --name '^Kelvaro$' | head -n1) || fail "no save question"
+question=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -n1) || fail "no save question"
 xdotool windowfocus --sync "$question" || true
 sleep 0.3
 xdotool key n
