@@ -64,14 +64,13 @@ make_project() {
 for n in 1 1000 20000; do make_project "$n"; done
 
 # --- Desktop -------------------------------------------------------------------------------
-display=""
-for n in $(seq 160 200); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and names it, so that runs beside other X servers never
+# share one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=$display
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
 for _ in $(seq 150); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 # --- Measuring -----------------------------------------------------------------------------
@@ -132,6 +131,8 @@ pids+=("$bare_pid")
 HOME=$work "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
+sleep 1
+kill -0 "$bare_pid" 2>/dev/null || fail "the bare loop ended at start: $(cat "$work/bare.log")"
 
 main=""
 for _ in $(seq 300); do

@@ -23,19 +23,19 @@ fail() {
     exit 1
 }
 
-# Xvfb picks a free display itself and writes its number once it accepts clients, so two runs
-# at the same time never share a server.
+# Xvfb picks a free display itself and names it: two runs side by side never share one.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+display=":$(head -n1 "$work/display")"
+export DISPLAY=$display
+ready=""
 for _ in $(seq 150); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "the X server did not start"
+    if xdotool getmouselocation >/dev/null 2>&1; then ready=1; break; fi
     sleep 0.1
 done
-[ -s "$work/display" ] || fail "the X server did not start"
-display=":$(tr -d '\n' <"$work/display")"
-export DISPLAY=$display
-xdotool getmouselocation >/dev/null 2>&1 || fail "the X server does not answer"
+[ -n "$ready" ] || fail "the X server did not start"
 
 QT_QPA_PLATFORM=xcb HOME=$work XDG_CONFIG_HOME=$work/.config "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -109,7 +109,7 @@ sleep 0.5
 # The preview is owned by the main window, so a window manager keeps it in front of its
 # owner. It stays open; the menu bar above it is still reachable.
 xdotool key ctrl+v
-preview=$(timeout 30 xdotool search --sync --name '^Vorschau$' | head -n1) || fail "no preview"
+preview=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vorschau$' | head -n1) || fail "no preview"
 if command -v xprop >/dev/null; then
     owner=$(xprop -id "$preview" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
     [ -n "$owner" ] && [ $((owner)) = $((wid)) ] || fail "preview not owned by the main window: $owner"
@@ -121,7 +121,7 @@ xdotool mousemove $((X + 20)) $((Y + 10)) click 1
 sleep 0.5
 xdotool key Up Return
 # The save question answers to its underlined letter: N for "Nein".
-question=$(timeout 30 xdotool search --sync --name '^Kelvaro$' | head -n1) || fail "no save question"
+question=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -n1) || fail "no save question"
 xdotool windowfocus --sync "$question" || true
 sleep 0.3
 xdotool key n
