@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -99,6 +100,38 @@ void* allocatePixels(std::size_t bytes) {
     if (void* block = std::malloc(bytes))
         return block;
     throw std::bad_alloc();
+}
+
+PixelBuffer::PixelBuffer(std::size_t size) {
+    if (size == 0)
+        return;
+    data_ = static_cast<std::uint8_t*>(allocatePixels(size));
+    size_ = size;
+    std::memset(data_, 0, size_);
+}
+
+PixelBuffer::PixelBuffer(const PixelBuffer& other) {
+    if (other.size_ == 0)
+        return;
+    data_ = static_cast<std::uint8_t*>(allocatePixels(other.size_));
+    size_ = other.size_;
+    std::memcpy(data_, other.data_, size_);
+}
+
+PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
+    if (this == &other)
+        return *this;
+    if (size_ == other.size_) {
+        if (size_ != 0)
+            std::memcpy(data_, other.data_, size_);
+        return *this;
+    }
+    PixelBuffer copy(other);
+    return *this = std::move(copy);
+}
+
+bool operator==(const PixelBuffer& a, const PixelBuffer& b) {
+    return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_) == 0);
 }
 
 void releasePixels(void* block, std::size_t bytes) noexcept {
@@ -216,7 +249,7 @@ Image::Image(int width, int height) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    bytes_.assign(checkedByteCount(width, height), 0);
+    bytes_ = detail::PixelBuffer(checkedByteCount(width, height));
     width_ = width;
     height_ = height;
 }

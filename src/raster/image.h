@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "base/colour.h"
 
@@ -17,17 +17,37 @@ namespace detail {
 [[nodiscard]] void* allocatePixels(std::size_t bytes);
 void releasePixels(void* block, std::size_t bytes) noexcept;
 
-template <typename T>
-struct PixelAllocator {
-    using value_type = T;
-    PixelAllocator() = default;
-    template <typename U>
-    explicit PixelAllocator(const PixelAllocator<U>&) {}
-    T* allocate(std::size_t count) { return static_cast<T*>(allocatePixels(count * sizeof(T))); }
-    void deallocate(T* block, std::size_t count) noexcept {
-        releasePixels(block, count * sizeof(T));
+// An owned run of pixel bytes from the pool. Copies reuse their own memory when the sizes match
+// (a redraw copies the composed background into the canvas every time), and making or dropping
+// one is a single memset or nothing: no per-byte loop, even in an unoptimised build.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    // `size` zero bytes.
+    explicit PixelBuffer(std::size_t size);
+    PixelBuffer(const PixelBuffer& other);
+    PixelBuffer(PixelBuffer&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    PixelBuffer& operator=(const PixelBuffer& other);
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        return *this;
     }
-    friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+    ~PixelBuffer() {
+        if (data_ != nullptr)
+            releasePixels(data_, size_);
+    }
+
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+    friend bool operator==(const PixelBuffer& a, const PixelBuffer& b);
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 }  // namespace detail
 
@@ -97,7 +117,7 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t, detail::PixelAllocator<std::uint8_t>> bytes_;
+    detail::PixelBuffer bytes_;
 };
 
 }  // namespace kelvaro
