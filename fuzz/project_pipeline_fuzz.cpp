@@ -17,6 +17,7 @@
 #include "app/application.h"
 #include "platform/ids.h"
 #include "project/group_key_file.h"
+#include "project/project_io.h"
 #include "raster/bmp.h"
 #include "support/scripted_platform.h"
 #include "time_limit.h"
@@ -29,8 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps every input within the time a fuzzer expects: each frame costs two renderings.
-constexpr std::size_t kMostGroups = 16;
+// Keeps every input within the time a fuzzer expects. A frame whose bones all have length 0
+// floods the whole canvas eleven times and costs about 10 ms under the sanitizers, so sixteen
+// such frames came close to the 200 ms limit; eight leave room on a busy machine. Files of any
+// size go through the reader's own target.
+constexpr std::size_t kMostGroups = 8;
 
 // One folder per fuzzing process, named by its id. libFuzzer often ends a process without
 // running exit handlers, so each start removes the folders of processes that are gone.
@@ -143,14 +147,16 @@ void runPipeline(const std::uint8_t* data, std::size_t size) {
         scripted::pushCommand(kCmdCreateSeries);
         check(runQueued(state, 2));
 
-        // What is saved reads back as the same project: saving the reloaded file gives the
-        // same bytes again.
-        const int frames = state.doc.frames.size();
+        // What is saved reads back as the same project: its text, read as a load reads it and
+        // written again, gives the same bytes. (Read without drawing: the load over a project
+        // already ran above, and drawing every frame again doubled the cost of an input.)
         const std::vector<std::uint8_t> first = save(state, workFolder() / "first.kvr");
         check(!first.empty());
-        check(load(state, workFolder() / "first.kvr"));
-        check(state.doc.frames.size() == frames);
-        check(save(state, workFolder() / "second.kvr") == first);
+        GroupKeyFile reread = GroupKeyFile::parse(first);
+        FrameList poses;
+        readProjectFrames(reread, poses);
+        check(poses.size() == state.doc.frames.size());
+        check(projectDocument(poses, 0).assemble() == first);
     }
 
     const std::vector<std::uint8_t> bmp = encodeBmp(scripted::presentedImage(kEditorCanvas));

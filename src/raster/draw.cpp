@@ -644,9 +644,25 @@ bool rowSearchSupported(RowSearch search) {
     return search == RowSearch::Narrow;
 }
 
+// AddressSanitizer checks a masked 64-byte load byte by byte, which made a fuzzed frame of
+// zero-length bones (eleven fills over the whole canvas) cost a quarter of a second; the
+// 16-byte search is checked as cheaply as any load. Tests still run both searches.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
 void floodFill(Image& target, int x, int y, Colour boundary, Colour fill) {
-    static const RowSearch widest =
-        rowSearchSupported(RowSearch::Wide) ? RowSearch::Wide : RowSearch::Narrow;
+    static const RowSearch widest = !kAddressSanitized && rowSearchSupported(RowSearch::Wide)
+                                        ? RowSearch::Wide
+                                        : RowSearch::Narrow;
     floodFillUsing(widest, target, x, y, boundary, fill);
 }
 
