@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #endif
 
+#include "base/sanitizers.h"
 #include "raster/blend.h"
 
 namespace kelvaro {
@@ -647,17 +648,6 @@ bool rowSearchSupported(RowSearch search) {
 // AddressSanitizer checks a masked 64-byte load byte by byte, which made a fuzzed frame of
 // zero-length bones (eleven fills over the whole canvas) cost a quarter of a second; the
 // 16-byte search is checked as cheaply as any load. Tests still run both searches.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitized = true;
-#else
-constexpr bool kAddressSanitized = false;
-#endif
-#else
-constexpr bool kAddressSanitized = false;
-#endif
 
 void floodFill(Image& target, int x, int y, Colour boundary, Colour fill) {
     static const RowSearch widest = !kAddressSanitized && rowSearchSupported(RowSearch::Wide)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/sanitizers.h"
 #include "raster/image_testing.h"
 
 namespace kelvaro {
@@ -22,17 +23,7 @@ constexpr std::size_t kPooledFrom = std::size_t{64} << 10;
 // What stays kept while nothing asks for more: enough for the pictures of any single edit.
 constexpr std::size_t kKeptReserve = std::size_t{64} << 20;
 // Under the address sanitizer every block goes back at once, so a use after free stays visible.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeeps = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeeps = false;
-#else
-constexpr bool kKeeps = true;
-#endif
-#else
-constexpr bool kKeeps = true;
-#endif
+constexpr bool kKeeps = !kAddressSanitized;
 
 // The smallest page the kernel maps; touching one byte per page maps them all.
 constexpr std::size_t kPageBytes = 4096;

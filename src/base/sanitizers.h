@@ -1,0 +1,19 @@
+#pragma once
+
+namespace kelvaro {
+
+// Whether this build runs under AddressSanitizer, for the few places that trade speed or
+// memory reuse for what the sanitizer can see.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitized = true;
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
+}  // namespace kelvaro
