@@ -139,6 +139,18 @@ void scaleCanvasToThumbnailByWeights(benchmark::State& state) {
 }
 BENCHMARK(scaleCanvasToThumbnailByWeights);
 
+// Every exported frame is written twice, once with its columns reversed.
+void mirrorPicture(benchmark::State& state) {
+    const Image picture = patterned(kCanvas, kCanvas);
+    Image mirrored(kCanvas, kCanvas);
+    for (auto _ : state) {
+        mirrorLeftRight(picture, mirrored);
+        benchmark::DoNotOptimize(mirrored.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(mirrorPicture);
+
 }  // namespace
 }  // namespace kelvaro
 

@@ -10,10 +10,10 @@
 namespace kelvaro {
 namespace {
 
-// Every width from 1 to 13, so each remainder after whole groups of pixels shows, on pictures
-// whose three channels differ in every pixel.
+// Every width from 1 to 50, so each remainder after whole groups of 4 and of 16 pixels shows,
+// one and more groups, on pictures whose three channels differ in every pixel.
 TEST(MirrorLeftRight, PixelXComesFromWidthMinusOneMinusXForEveryWidth) {
-    for (int width = 1; width <= 13; ++width) {
+    for (int width = 1; width <= 50; ++width) {
         for (int height = 1; height <= 3; ++height) {
             Image source(width, height);
             for (int y = 0; y < height; ++y) {
@@ -43,7 +43,7 @@ TEST(MirrorLeftRight, PixelXComesFromWidthMinusOneMinusXForEveryWidth) {
 // of a fresh encoding, row padding included, and the mirrored form is the mirror's encoding.
 TEST(EncodeBmp, ReusedBufferAndMirroredColumnsGiveTheBytesOfAFreshEncoding) {
     std::vector<std::uint8_t> buffer(7777, 0xAB);
-    for (int width = 1; width <= 9; ++width) {
+    for (int width = 1; width <= 40; ++width) {
         for (int height = 1; height <= 3; ++height) {
             Image image(width, height);
             for (int y = 0; y < height; ++y) {
