@@ -5,7 +5,6 @@
 
 #include "cli/gif_writer.h"
 #include "cli/png_writer.h"
-#include "edit/frame_operations.h"
 #include "platform/files.h"
 #include "preview/preview.h"
 #include "project/project_io.h"
@@ -59,8 +58,6 @@ int writePictures(Document& doc, const CommandLine& command, int first, int last
     }
     target.first = first;
     target.last = last;
-    // The load has just drawn every frame's picture from its pose, exactly as the export would.
-    target.source = PictureSource::FramePictures;
     ProgressLine progress(messages, progressLine, last - first + 1);
     const ExportReport report = exportPictures(doc, target, [&](int done) {
         progress.step(done);
@@ -76,20 +73,15 @@ int writePictures(Document& doc, const CommandLine& command, int first, int last
 
 int writeGif(Document& doc, const CommandLine& command, int first, int last, std::FILE* messages,
              bool progressLine) {
-    // The pictures the load made are the exported ones (drawn from the same poses, no onion
-    // skin, no handles); one is drawn again only where the load could not keep it.
+    // Each picture is drawn from its pose when the encoder asks for it, into one kept buffer,
+    // exactly as the export draws it: no onion skin, no handles.
     Image drawn;
     Image mirrored;
     const PictureAt picture = [&](int k) -> const Image& {
-        const Frame& frame = doc.frames.at(first + k);
-        const Image* source = doc.images.get(frame.picture);
-        if (source == nullptr) {
-            renderPicture(drawn, frame.bones);
-            source = &drawn;
-        }
+        renderPicture(drawn, doc.frames.at(first + k).bones);
         if (!command.mirror)
-            return *source;
-        mirrorLeftRight(*source, mirrored);
+            return drawn;
+        mirrorLeftRight(drawn, mirrored);
         return mirrored;
     };
     const std::string cannot =
@@ -120,21 +112,17 @@ int writeGif(Document& doc, const CommandLine& command, int first, int last, std
     return kSuccess;
 }
 
-void freeDocument(Document& doc) {
-    doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
-    doc.frames.clear();
-}
-
 }  // namespace
 
 int runRenderCommand(const CommandLine& command, std::FILE* messages, bool progressLine) {
+    // The poses are all the command needs: each frame is drawn when it is written, so a long
+    // animation never holds more than a picture or two.
     Document doc;
-    const LoadResult loaded = loadProjectFrom(doc, command.project);
+    const LoadResult loaded = readProjectPoses(command.project, doc.frames);
     if (loaded.outcome != LoadOutcome::Loaded) {
         say(messages, loaded.message.empty()
                           ? "Das Projekt „" + command.project + "“ wurde nicht geladen."
                           : loaded.message);
-        freeDocument(doc);
         return kFailure;
     }
     const int count = doc.frames.size();
@@ -145,13 +133,11 @@ int runRenderCommand(const CommandLine& command, std::FILE* messages, bool progr
                           (count == 1 ? " Bild" : " Bilder") + "; Bild " +
                           std::to_string(from > count ? from : to) + " gibt es nicht.");
         say(messages, usageHint());
-        freeDocument(doc);
         return kUsage;
     }
     const int status = command.gifPath.empty()
                            ? writePictures(doc, command, from - 1, to - 1, messages, progressLine)
                            : writeGif(doc, command, from - 1, to - 1, messages, progressLine);
-    freeDocument(doc);
     return status;
 }
 

@@ -200,7 +200,7 @@ void loadProject(Document& doc) {
     loadProjectFrom(doc, path);
 }
 
-LoadResult loadProjectFrom(Document& doc, const std::string& path) {
+LoadResult readProjectPoses(const std::string& path, FrameList& poses) {
     const std::uint64_t framesThatFit = framesThatFitInMemory();
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
@@ -224,17 +224,24 @@ LoadResult loadProjectFrom(Document& doc, const std::string& path) {
         return refuseLoad(path, "Die Datei enthält " + std::to_string(file.groupCount()) +
                                     " Bilder; dafür reicht der Arbeitsspeicher nicht.");
     }
-    // Every pose is read before the project is touched; the file's text is then let go, so the
-    // memory goes to pictures.
-    FrameList loaded;
     try {
-        loaded.reserve(file.groupCount());
-        readProjectFrames(file, loaded);
+        FrameList read;
+        read.reserve(file.groupCount());
+        readProjectFrames(file, read);
+        poses = std::move(read);
     } catch (const std::bad_alloc&) {
         return refuseLoad(path, "Nicht genug Arbeitsspeicher.");
     }
-    const bool showProgress = file.groupCount() >= kLoadProgressFrom;
-    file = GroupKeyFile{};
+    return {LoadOutcome::Loaded, {}};
+}
+
+LoadResult loadProjectFrom(Document& doc, const std::string& path) {
+    // Every pose is read before the project is touched; the file's text is let go by then, so
+    // the memory goes to pictures.
+    FrameList loaded;
+    if (LoadResult read = readProjectPoses(path, loaded); read.outcome != LoadOutcome::Loaded)
+        return read;
+    const bool showProgress = static_cast<std::size_t>(loaded.size()) >= kLoadProgressFrom;
 
     // The old pictures give their memory to the new ones, so a load over a project needs about
     // one project's worth, not two. Running out of memory or cancelling frees what was made and

@@ -29,6 +29,11 @@ struct LoadResult {
 // A name that names nothing is not shown (the open dialog lets one through), only returned.
 LoadResult loadProjectFrom(Document& doc, const std::string& path);
 
+// The frames of a project file, poses only, with every check and refusal of "Projekt laden"
+// (each refusal shown in a box): for work that draws each frame as it goes. `poses` is replaced
+// only when the whole file was read.
+LoadResult readProjectPoses(const std::string& path, FrameList& poses);
+
 // *walk* becomes *walk.kvr*; a name ending in ".kvr" in any case is kept.
 [[nodiscard]] std::string withProjectExtension(std::string path);
 

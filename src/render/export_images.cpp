@@ -63,15 +63,13 @@ void writePicture(const Image* picture, const std::string& path, PictureEncoder 
 void exportFrame(Document& doc, const ExportTarget& target, int position, ExportBuffers& buffers,
                  ExportReport& report) {
     const PictureEncoder encode = target.encode != nullptr ? target.encode : encodeBmpPicture;
-    const Frame& frame = doc.frames.at(position);
-    const Image* picture =
-        target.source == PictureSource::FramePictures ? doc.images.get(frame.picture) : nullptr;
-    if (picture == nullptr) {
-        try {
-            renderPicture(buffers.picture, frame.bones);
-            picture = &buffers.picture;
-        } catch (const std::bad_alloc&) {
-        }
+    // Drawn from the pose, not taken from the frame's picture: exact even while a drag has not
+    // yet refreshed the frame.
+    const Image* picture = nullptr;
+    try {
+        renderPicture(buffers.picture, doc.frames.at(position).bones);
+        picture = &buffers.picture;
+    } catch (const std::bad_alloc&) {
     }
     writePicture(picture, exportFileName(target.base, position, 'l', target.extension), encode,
                  buffers.bytes, report);

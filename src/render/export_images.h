@@ -26,18 +26,12 @@ ExportReport exportImagesTo(Document& doc, const std::string& base);
 // Fills `out` with one picture's file bytes.
 using PictureEncoder = void (*)(const Image& picture, std::vector<std::uint8_t>& out);
 
-enum class PictureSource {
-    Draw,           // from the poses, exact even while a drag has not yet refreshed a frame
-    FramePictures,  // each frame's own picture where it has one: for a document just loaded
-};
-
 struct ExportTarget {
     std::string base;
     std::string extension = ".bmp";
     PictureEncoder encode = nullptr;  // BMP when none
     int first = 0;                    // positions, both included
     int last = -1;                    // -1: the last frame
-    PictureSource source = PictureSource::Draw;
 };
 
 // Called after each frame with the number of frames done; false stops the walk (cancelled).
