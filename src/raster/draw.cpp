@@ -355,8 +355,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunk = 48;       // 16 pixels
-    static constexpr std::size_t kWideSpan = 192;   // 64 pixels
+    static constexpr std::size_t kChunk = 48;      // 16 pixels
+    static constexpr std::size_t kWideSpan = 192;  // 64 pixels
     std::uint8_t pattern_[kWideSpan] = {};
     bool wide_;
 };
@@ -838,7 +838,7 @@ constexpr MirrorMasks mirrorMasks() {
 constexpr MirrorMasks kMirrorMasks = mirrorMasks();
 
 __attribute__((target("ssse3"))) inline __m128i gatherBytes(__m128i a, __m128i b, __m128i c,
-                                                             const std::uint8_t (&masks)[3][16]) {
+                                                            const std::uint8_t (&masks)[3][16]) {
     const auto mask = [&](int m) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[m]));
     };
@@ -847,8 +847,8 @@ __attribute__((target("ssse3"))) inline __m128i gatherBytes(__m128i a, __m128i b
 }
 
 __attribute__((target("ssse3"))) std::size_t mirrorGroupsSsse3(const std::uint8_t* from,
-                                                                std::uint8_t* end,
-                                                                std::size_t pixels) {
+                                                               std::uint8_t* end,
+                                                               std::size_t pixels) {
     std::size_t x = 0;
     for (; x + 16 <= pixels; x += 16) {
         const std::uint8_t* in = from + x * kBpp;
@@ -856,17 +856,19 @@ __attribute__((target("ssse3"))) std::size_t mirrorGroupsSsse3(const std::uint8_
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
         std::uint8_t* out = end - (x + 16) * kBpp;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), gatherBytes(a, b, c, kMirrorMasks.mask[0]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), gatherBytes(a, b, c, kMirrorMasks.mask[1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), gatherBytes(a, b, c, kMirrorMasks.mask[2]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         gatherBytes(a, b, c, kMirrorMasks.mask[0]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         gatherBytes(a, b, c, kMirrorMasks.mask[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                         gatherBytes(a, b, c, kMirrorMasks.mask[2]));
     }
     return x;
 }
 #endif
 
 std::size_t mirrorGroups([[maybe_unused]] const std::uint8_t* from,
-                         [[maybe_unused]] std::uint8_t* end,
-                         [[maybe_unused]] std::size_t pixels) {
+                         [[maybe_unused]] std::uint8_t* end, [[maybe_unused]] std::size_t pixels) {
 #if defined(__x86_64__)
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
     if (ssse3)

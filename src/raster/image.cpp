@@ -1,15 +1,21 @@
 #include "raster/image.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include "base/sanitizers.h"
 #include "raster/image_testing.h"
@@ -67,17 +73,47 @@ bool keepBlock(PixelPool& p, void* block, std::size_t bytes) {
 
 std::atomic<std::int64_t> allocationsUntilFault{-1};
 
+// Makes the kernel map every page of the block now. One call that maps them all costs about a
+// quarter less than a fault per page; kernels before 5.14 lack it, and a write to each page
+// maps them there (a plain memset after malloc may be turned into calloc, which writes nothing
+// to fresh memory).
+void mapPages(void* block, std::size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    // In steps of 64 KiB: each call holds the process's memory map, and the loading thread on the
+    // other core must not wait long for it when it maps memory of its own.
+    constexpr std::uintptr_t kStep = 64 << 10;
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t end = begin + bytes;
+    bool populated = true;
+    for (std::uintptr_t at = begin & ~std::uintptr_t{kPageBytes - 1}; populated && at < end;
+         at += kStep) {
+        const std::uintptr_t stepEnd = std::min(end, at + kStep);
+        populated = ::madvise(reinterpret_cast<void*>(at), stepEnd - at, MADV_POPULATE_WRITE) == 0;
+    }
+    if (populated)
+        return;
+#endif
+    auto* bytesOfBlock = static_cast<volatile std::uint8_t*>(block);
+    for (std::size_t offset = 0; offset < bytes; offset += kPageBytes)
+        bytesOfBlock[offset] = 0;
+}
+
 }  // namespace
 
 namespace detail {
 
-void* allocatePixels(std::size_t bytes) {
+void* allocatePixels(std::size_t bytes, Contents contents) {
     if (allocationsUntilFault.load(std::memory_order_relaxed) >= 0 &&
         allocationsUntilFault.fetch_sub(1) == 0) {
         throw std::bad_alloc();
     }
-    if (bytes < kPooledFrom)
-        return ::operator new(bytes);
+    const bool zero = contents == Contents::Zero;
+    if (bytes < kPooledFrom) {
+        void* block = ::operator new(bytes);
+        if (zero)
+            std::memset(block, 0, bytes);
+        return block;
+    }
     PixelPool& p = pool();
     {
         std::lock_guard lock(p.mutex);
@@ -85,26 +121,32 @@ void* allocatePixels(std::size_t bytes) {
             void* block = blocks->back();
             blocks->pop_back();
             p.keptBytes -= bytes;
+            if (zero)
+                std::memset(block, 0, bytes);
             return block;
         }
     }
-    if (void* block = std::malloc(bytes))
+    // calloc knows when its memory is fresh from the system and then writes nothing: a new
+    // picture's pages are written once, by whoever draws into it, not zeroed twice first.
+    if (void* block = zero ? std::calloc(1, bytes) : std::malloc(bytes))
         return block;
     throw std::bad_alloc();
 }
 
-PixelBuffer::PixelBuffer(std::size_t size) {
+PixelBuffer::PixelBuffer(std::size_t size, std::optional<std::uint8_t> fill) {
     if (size == 0)
         return;
-    data_ = static_cast<std::uint8_t*>(allocatePixels(size));
+    const bool zero = !fill || *fill == 0;
+    data_ = static_cast<std::uint8_t*>(allocatePixels(size, zero ? Contents::Zero : Contents::Any));
     size_ = size;
-    std::memset(data_, 0, size_);
+    if (!zero)
+        std::memset(data_, *fill, size_);
 }
 
 PixelBuffer::PixelBuffer(const PixelBuffer& other) {
     if (other.size_ == 0)
         return;
-    data_ = static_cast<std::uint8_t*>(allocatePixels(other.size_));
+    data_ = static_cast<std::uint8_t*>(allocatePixels(other.size_, Contents::Any));
     size_ = other.size_;
     std::memcpy(data_, other.data_, size_);
 }
@@ -186,11 +228,7 @@ PrepareImageMemory::PrepareImageMemory(int width, int height, std::size_t count)
                 void* block = std::malloc(bytes);
                 if (block == nullptr)
                     return;
-                // A write to each page is what maps it (a plain memset after malloc may be
-                // turned into calloc, which writes nothing to fresh memory).
-                auto* bytesOfBlock = static_cast<volatile std::uint8_t*>(block);
-                for (std::size_t offset = 0; offset < bytes; offset += kPageBytes)
-                    bytesOfBlock[offset] = 0;
+                mapPages(block, bytes);
                 std::lock_guard lock(p.mutex);
                 if (!keepBlock(p, block, bytes)) {
                     std::free(block);
@@ -240,9 +278,27 @@ Image::Image(int width, int height) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    bytes_ = detail::PixelBuffer(checkedByteCount(width, height));
+    bytes_ = detail::PixelBuffer(checkedByteCount(width, height), std::nullopt);
     width_ = width;
     height_ = height;
+}
+
+Image::Image(int width, int height, Colour fill) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const std::uint8_t blue = blueOf(fill);
+    const bool grey = blue == greenOf(fill) && blue == redOf(fill);
+    bytes_ = detail::PixelBuffer(checkedByteCount(width, height),
+                                 grey ? std::optional<std::uint8_t>(blue) : std::nullopt);
+    width_ = width;
+    height_ = height;
+    if (grey)
+        return;
+    for (int x = 0; x < width; ++x)
+        setPixel(x, 0, fill);
+    for (int y = 1; y < height; ++y)
+        std::memcpy(row(y), row(0), static_cast<std::size_t>(width) * kBytesPerPixel);
 }
 
 Colour Image::pixel(int x, int y) const {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -14,7 +15,9 @@ namespace detail {
 // Pixel memory of pictures and other large images is kept when freed and handed to the next
 // image of the same size, so making and dropping pictures does not return pages to the
 // system only to fault them in again. Small images come from the ordinary heap.
-[[nodiscard]] void* allocatePixels(std::size_t bytes);
+// What a new block must hold: anything (it is about to be overwritten) or zero bytes.
+enum class Contents { Any, Zero };
+[[nodiscard]] void* allocatePixels(std::size_t bytes, Contents contents);
 void releasePixels(void* block, std::size_t bytes) noexcept;
 
 // An owned run of pixel bytes from the pool. Copies reuse their own memory when the sizes match
@@ -23,8 +26,8 @@ void releasePixels(void* block, std::size_t bytes) noexcept;
 class PixelBuffer {
 public:
     PixelBuffer() = default;
-    // `size` zero bytes.
-    explicit PixelBuffer(std::size_t size);
+    // `size` bytes of `fill`, zero when none.
+    PixelBuffer(std::size_t size, std::optional<std::uint8_t> fill);
     PixelBuffer(const PixelBuffer& other);
     PixelBuffer(PixelBuffer&& other) noexcept
         : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
@@ -91,6 +94,9 @@ public:
     // A width or height <= 0 gives an empty image. Throws std::bad_alloc when memory is short
     // and std::length_error above kMaxByteCount.
     Image(int width, int height);
+    // The same, every pixel `fill`: for a picture about to be drawn on a background, whose
+    // memory is then written once instead of cleared to black first.
+    Image(int width, int height, Colour fill);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -124,15 +124,25 @@ void drawPicture(Image& target, const Figure& figure) {
 }
 
 void renderPicture(Image& target, const Figure& figure) {
-    if (target.width() != kCanvasSize || target.height() != kCanvasSize)
-        target = Image(kCanvasSize, kCanvasSize);
+    if (target.width() != kCanvasSize || target.height() != kCanvasSize) {
+        target = Image(kCanvasSize, kCanvasSize, kWhite);
+        drawFigure(target, figure);
+        return;
+    }
     drawPicture(target, figure);
 }
 
 ImageHandle renderPicture(ImageTable& images, const Figure& figure) {
-    const ImageHandle handle = images.create(kCanvasSize, kCanvasSize);
+    // Made white, which is all drawPicture's clearing would do to a picture of this size.
+    static_assert(kClearWidth >= kCanvasSize && kClearHeight >= kCanvasSize);
+    ImageHandle handle = kNoImage;
+    try {
+        handle = images.adopt(Image(kCanvasSize, kCanvasSize, kWhite));
+    } catch (const std::exception&) {
+        return kNoImage;
+    }
     if (Image* picture = images.get(handle))
-        drawPicture(*picture, figure);
+        drawFigure(*picture, figure);
     return handle;
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "base/colour.h"
 
@@ -59,6 +61,41 @@ TEST(Image, PixelsAreStoredBlueGreenRed) {
     EXPECT_EQ(p[2], 0x11);
     EXPECT_EQ(image.pixel(2, 1), 0x332211u);
     EXPECT_EQ(image.pixel(1, 1), kBlack);
+}
+
+// Pixel memory is reused from image to image, and a picture's fresh memory is not cleared
+// before it is filled: whatever a block held before, a new image holds exactly its own pixels.
+TEST(Image, ReusedMemoryHoldsOnlyTheNewImagesPixels) {
+    const Colour fills[] = {kBlack, kWhite, rgb(0x01, 0x02, 0x03), rgb(0x80, 0x80, 0x80)};
+    const KeepImageMemory keep;  // every dropped block is handed to the next image of its size
+    for (const auto& [width, height] : {std::pair{3, 2}, std::pair{400, 400}, std::pair{401, 7}}) {
+        // Memory mapped ahead, as a load prepares it, is reused the same way.
+        const PrepareImageMemory prepared(width, height, 2);
+        for (const Colour fill : fills) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height << ", fill " << fill);
+            for (int round = 0; round < 3; ++round) {
+                {
+                    Image scribbled(width, height);
+                    std::memset(scribbled.data(), 0xA5, scribbled.byteCount());
+                }
+                const Image black(width, height);
+                for (std::size_t i = 0; i < black.byteCount(); ++i)
+                    ASSERT_EQ(black.data()[i], 0) << "byte " << i;
+                {
+                    Image scribbled(width, height, fill);
+                    std::memset(scribbled.data(), 0x5A, scribbled.byteCount());
+                }
+                const Image filled(width, height, fill);
+                ASSERT_EQ(filled.width(), width);
+                ASSERT_EQ(filled.height(), height);
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ(filled.pixel(x, y), fill) << x << ", " << y;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(Image(0, 5, kWhite).empty());
 }
 
 }  // namespace
