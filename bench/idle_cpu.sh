@@ -66,7 +66,7 @@ for n in 1 1000 20000; do make_project "$n"; done
 # --- Desktop -------------------------------------------------------------------------------
 # Xvfb picks a free display itself and names it, so that runs beside other X servers never
 # share one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
