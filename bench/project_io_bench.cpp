@@ -25,12 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "figure/pose.h"
+#include "base/colour.h"
 #include "edit/frame_operations.h"
+#include "figure/pose.h"
 #include "platform/ids.h"
 #include "project/bone_fields.h"
 #include "project/group_key_file.h"
 #include "project/project_io.h"
+#include "raster/image.h"
 #include "support/scripted_platform.h"
 
 namespace kelvaro {
@@ -284,6 +286,40 @@ std::vector<LoadFigures> loadsInChild(const std::string& path, int loads) {
     return all;
 }
 
+// What fresh memory alone costs, with nothing drawn: the process CPU of making `count` white
+// pictures in a fresh child, less that of making them again in memory the first ones left.
+double freshPictureMemorySeconds(int count) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const KeepImageMemory keep;
+        double rounds[2] = {};
+        for (double& round : rounds) {
+            const double start = processSeconds();
+            std::vector<Image> pictures;
+            pictures.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                pictures.emplace_back(400, 400, kWhite);
+            round = processSeconds() - start;
+        }
+        const double floor = rounds[0] - rounds[1];
+        if (::write(pipeEnds[1], &floor, sizeof floor) != sizeof floor)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    double floor = 0;
+    if (::read(pipeEnds[0], &floor, sizeof floor) != sizeof floor)
+        std::abort();
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return floor;
+}
+
 // The first load in a fresh process pays for every page it maps; the second renders the same
 // pictures into the memory the first one mapped (the old pictures make way for the new).
 void freshLoadAgainstRendersIntoMappedMemory(benchmark::State& state) {
@@ -291,7 +327,9 @@ void freshLoadAgainstRendersIntoMappedMemory(benchmark::State& state) {
     const std::string path = projectFile(count);
     LoadFigures fresh;
     LoadFigures mapped;
+    double memoryFloor = 0;
     for (auto _ : state) {
+        memoryFloor += freshPictureMemorySeconds(count);
         const std::vector<LoadFigures> loads = loadsInChild(path, 2);
         if (loads[0].frames != count || loads[1].frames != count)
             state.SkipWithError("the load did not take every frame");
@@ -309,6 +347,10 @@ void freshLoadAgainstRendersIntoMappedMemory(benchmark::State& state) {
     state.counters["process_ms"] = fresh.process / n * 1e3;
     state.counters["process_ratio"] = fresh.process / mapped.process;
     state.counters["wall_ratio"] = fresh.wall / mapped.wall;
+    // The fresh load's extra process CPU over the mapped one, beside what the kernel takes to
+    // hand out that much fresh memory at all.
+    state.counters["extra_ms"] = (fresh.process - mapped.process) / n * 1e3;
+    state.counters["memory_floor_ms"] = memoryFloor / n * 1e3;
 }
 BENCHMARK(freshLoadAgainstRendersIntoMappedMemory)
     ->Arg(1000)
