@@ -17,7 +17,7 @@ set -euo pipefail
 build=${1:-build}
 seconds=${2:-10}
 rounds=${3:-3}
-program=$build/src/platform/qt/kelvaro
+program=$build/bin/kelvaro
 bare=$build/bench/bare_qt_loop
 for f in "$program" "$bare"; do
     [ -x "$f" ] || { echo "missing $f: build with -DKELVARO_BUILD_BENCH=ON" >&2; exit 1; }

@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
 #endif
@@ -30,12 +33,15 @@ constexpr std::size_t kPooledFrom = std::size_t{64} << 10;
 constexpr std::size_t kKeptReserve = std::size_t{64} << 20;
 // Under the address sanitizer every block goes back at once, so a use after free stays visible.
 constexpr bool kKeeps = !kAddressSanitized;
+// How much may go back to the allocator before it is asked to return its free pages.
+constexpr std::size_t kTrimEvery = std::size_t{256} << 20;
 
 // The smallest page the kernel maps; touching one byte per page maps them all.
 constexpr std::size_t kPageBytes = 4096;
 
 struct PixelPool {
     std::mutex mutex;
+    std::size_t freedSinceTrim = 0;
     // Free blocks by exact size; a program uses a handful of large sizes.
     std::vector<std::pair<std::size_t, std::vector<void*>>> freeBlocks;
     std::size_t keptBytes = 0;
@@ -72,6 +78,16 @@ bool keepBlock(PixelPool& p, void* block, std::size_t bytes) {
 }
 
 std::atomic<std::int64_t> allocationsUntilFault{-1};
+
+// Freed pictures lie in the allocator's heap, which keeps their pages however many there are:
+// after a project of 20,000 frames gave way to one of a single frame, gigabytes stayed
+// resident. glibc hands the free pages back on request.
+void returnFreePages() {
+#if defined(__GLIBC__)
+    if (kKeeps)
+        ::malloc_trim(0);
+#endif
+}
 
 // Makes the kernel map every page of the block now. One call that maps them all costs about a
 // quarter less than a fault per page; kernels before 5.14 lack it, and a write to each page
@@ -173,14 +189,22 @@ void releasePixels(void* block, std::size_t bytes) noexcept {
         return;
     }
     PixelPool& p = pool();
+    bool trim = false;
     {
         std::lock_guard lock(p.mutex);
         // Without room to remember it, it goes back to the system like any other.
         if (kKeeps && (p.holds > 0 || p.keptBytes + bytes <= kKeptReserve) &&
             keepBlock(p, block, bytes))
             return;
+        p.freedSinceTrim += bytes;
+        if (p.freedSinceTrim >= kTrimEvery) {
+            p.freedSinceTrim = 0;
+            trim = true;
+        }
     }
     std::free(block);
+    if (trim)
+        returnFreePages();
 }
 
 }  // namespace detail
@@ -193,16 +217,23 @@ KeepImageMemory::KeepImageMemory() {
 
 KeepImageMemory::~KeepImageMemory() {
     PixelPool& p = pool();
-    std::lock_guard lock(p.mutex);
+    std::unique_lock lock(p.mutex);
     if (--p.holds > 0)
         return;
+    bool freed = false;
     for (auto& [size, blocks] : p.freeBlocks) {
         while (p.keptBytes > kKeptReserve && !blocks.empty()) {
             std::free(blocks.back());
             blocks.pop_back();
             p.keptBytes -= size;
+            freed = true;
         }
     }
+    if (!freed)
+        return;
+    p.freedSinceTrim = 0;
+    lock.unlock();
+    returnFreePages();
 }
 
 PrepareImageMemory::PrepareImageMemory(int width, int height, std::size_t count) {

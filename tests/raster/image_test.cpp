@@ -4,9 +4,12 @@
 
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/colour.h"
 
@@ -96,6 +99,62 @@ TEST(Image, ReusedMemoryHoldsOnlyTheNewImagesPixels) {
         }
     }
     EXPECT_TRUE(Image(0, 5, kWhite).empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerAllocator = true;
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+
+long residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024;
+    }
+    return -1;
+}
+
+// A large project giving way to a small one must not leave its pictures' memory resident: the
+// pool keeps a small reserve, and the rest goes back to the system, not just to the heap.
+TEST(Image, MemoryOfManyDroppedPicturesGoesBackToTheSystem) {
+    if (kSanitizerAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+    const long before = residentMegabytes();
+    if (before < 0)
+        GTEST_SKIP() << "no /proc/self/status";
+    // Each picture made beside a thumbnail that stays, as a frame's images are, so the freed
+    // pictures lie between live blocks and no heap can give them back by shrinking.
+    std::vector<Image> thumbnails;
+    long held = 0;
+    {
+        const KeepImageMemory keep;  // as a load over a project does
+        std::vector<Image> pictures;
+        for (int i = 0; i < 400; ++i) {
+            pictures.emplace_back(400, 400, kWhite);
+            thumbnails.emplace_back(50, 50);
+        }
+        held = residentMegabytes();
+    }
+    EXPECT_GE(held - before, 180);  // 400 pictures of 480,000 bytes
+    EXPECT_LE(residentMegabytes() - before, 64 + 24) << "held " << held << " MB, before " << before;
+    // Given up one at a time, outside a load, they go back as well.
+    {
+        std::vector<Image> pictures;
+        for (int i = 0; i < 1200; ++i) {
+            pictures.emplace_back(400, 400, kWhite);
+            thumbnails.emplace_back(50, 50);
+        }
+    }
+    EXPECT_LE(residentMegabytes() - before, 64 + 256 + 24);
 }
 
 }  // namespace
