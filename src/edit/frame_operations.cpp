@@ -6,6 +6,7 @@
 #include "figure/pose.h"
 #include "platform/files.h"
 #include "raster/draw.h"
+#include "raster/image.h"
 #include "render/draw_frame.h"
 
 namespace kelvaro {
@@ -71,6 +72,9 @@ void makeFrameImages(Document& doc, Frame& frame) {
 }
 
 void newProject(Document& doc) {
+    // Every picture goes at once: kept meanwhile and handed back to the system in one go at the
+    // end, after the strip's lock is given back, rather than trimmed piecemeal as they go.
+    const KeepImageMemory keep;
     auto guard = lockStrip(doc.strip.get());
     stripClear(doc.strip.get());
     doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
