@@ -251,33 +251,26 @@ LoadFigures timedLoad(Document& doc, const std::string& path, long startKb) {
     return figures;
 }
 
-// Runs `loads` loads of the file one after another in a fresh child process and returns what
-// each cost.
-std::vector<LoadFigures> loadsInChild(const std::string& path, int loads) {
+// Runs `work` in a forked child, a process that has mapped nothing yet, and returns the `count`
+// records it hands to `send`.
+template <typename Record, typename Work>
+std::vector<Record> recordsFromChild(int count, Work work) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         std::abort();
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
-        scripted::reset();
-        const long startKb = residentKb();
-        {
-            Document doc;
-            doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
-            newProject(doc);
-            for (int i = 0; i < loads; ++i) {
-                const LoadFigures figures = timedLoad(doc, path, startKb);
-                if (::write(pipeEnds[1], &figures, sizeof figures) != sizeof figures)
-                    ::_exit(1);
-            }
-        }
+        work([&](const Record& record) {
+            if (::write(pipeEnds[1], &record, sizeof record) != sizeof record)
+                ::_exit(1);
+        });
         ::_exit(0);
     }
     ::close(pipeEnds[1]);
-    std::vector<LoadFigures> all(static_cast<std::size_t>(loads));
-    for (LoadFigures& figures : all) {
-        if (::read(pipeEnds[0], &figures, sizeof figures) != sizeof figures)
+    std::vector<Record> all(static_cast<std::size_t>(count));
+    for (Record& record : all) {
+        if (::read(pipeEnds[0], &record, sizeof record) != sizeof record)
             std::abort();
     }
     ::close(pipeEnds[0]);
@@ -286,15 +279,24 @@ std::vector<LoadFigures> loadsInChild(const std::string& path, int loads) {
     return all;
 }
 
+// Runs `loads` loads of the file one after another in a fresh child process and returns what
+// each cost.
+std::vector<LoadFigures> loadsInChild(const std::string& path, int loads) {
+    return recordsFromChild<LoadFigures>(loads, [&](const auto& send) {
+        scripted::reset();
+        const long startKb = residentKb();
+        Document doc;
+        doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+        newProject(doc);
+        for (int i = 0; i < loads; ++i)
+            send(timedLoad(doc, path, startKb));
+    });
+}
+
 // What fresh memory alone costs, with nothing drawn: the process CPU of making `count` white
 // pictures in a fresh child, less that of making them again in memory the first ones left.
 double freshPictureMemorySeconds(int count) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        std::abort();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
+    return recordsFromChild<double>(1, [&](const auto& send) {
         const KeepImageMemory keep;
         double rounds[2] = {};
         for (double& round : rounds) {
@@ -305,19 +307,8 @@ double freshPictureMemorySeconds(int count) {
                 pictures.emplace_back(400, 400, kWhite);
             round = processSeconds() - start;
         }
-        const double floor = rounds[0] - rounds[1];
-        if (::write(pipeEnds[1], &floor, sizeof floor) != sizeof floor)
-            ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    double floor = 0;
-    if (::read(pipeEnds[0], &floor, sizeof floor) != sizeof floor)
-        std::abort();
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return floor;
+        send(rounds[0] - rounds[1]);
+    })[0];
 }
 
 // The first load in a fresh process pays for every page it maps; the second renders the same
