@@ -6,24 +6,17 @@
 
 #include "raster/bmp.h"
 #include "raster/draw.h"
+#include "raster/raster_fixtures.h"
 
 namespace kelvaro {
 namespace {
 
 // Every width from 1 to 50, so each remainder after whole groups of 4 and of 16 pixels shows,
-// one and more groups, on pictures whose three channels differ in every pixel.
+// one and more groups, on pictures whose pixels differ along each row and in each channel.
 TEST(MirrorLeftRight, PixelXComesFromWidthMinusOneMinusXForEveryWidth) {
     for (int width = 1; width <= 50; ++width) {
         for (int height = 1; height <= 3; ++height) {
-            Image source(width, height);
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    source.setPixel(x, y,
-                                    rgb(static_cast<std::uint8_t>(x * 17 + 1),
-                                        static_cast<std::uint8_t>(y * 29 + 2),
-                                        static_cast<std::uint8_t>(x * 5 + y * 11 + 200)));
-                }
-            }
+            const Image source = test::channelFixture(width, height);
             Image mirrored(2, 2);  // another size first: the target takes the source's
             mirrorLeftRight(source, mirrored);
             ASSERT_EQ(mirrored.width(), width);
@@ -45,15 +38,7 @@ TEST(EncodeBmp, ReusedBufferAndMirroredColumnsGiveTheBytesOfAFreshEncoding) {
     std::vector<std::uint8_t> buffer(7777, 0xAB);
     for (int width = 1; width <= 40; ++width) {
         for (int height = 1; height <= 3; ++height) {
-            Image image(width, height);
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    image.setPixel(x, y,
-                                   rgb(static_cast<std::uint8_t>(x * 31 + 5),
-                                       static_cast<std::uint8_t>(y * 77 + 3),
-                                       static_cast<std::uint8_t>(x + y + 100)));
-                }
-            }
+            const Image image = test::channelFixture(width, height);
             std::fill(buffer.begin(), buffer.end(), 0xAB);
             encodeBmp(image, buffer);
             EXPECT_EQ(buffer, encodeBmp(image)) << width << " x " << height;
