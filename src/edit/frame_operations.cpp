@@ -49,8 +49,8 @@ void makeFrameImages(ImageTable& images, Frame& frame) {
             if (const Image* picture = images.get(frame.picture)) {
                 *thumbnail = scaleAreaAverage(*picture, kThumbnailSize, kThumbnailSize);
             } else {
-                Image drawn(kCanvasSize, kCanvasSize);
-                drawPicture(drawn, frame.bones);
+                Image drawn;
+                renderPicture(drawn, frame.bones);
                 *thumbnail = scaleAreaAverage(drawn, kThumbnailSize, kThumbnailSize);
             }
         } catch (const std::bad_alloc&) {

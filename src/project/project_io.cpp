@@ -113,9 +113,9 @@ void restorePictures(ImageTable& images, FrameList& frames) {
         if (picture == nullptr || !picture->empty())
             continue;
         try {
-            // As renderPicture draws, into the handle it had.
-            Image redrawn(kCanvasSize, kCanvasSize);
-            drawPicture(redrawn, frame.bones);
+            // Drawn again into the handle it had.
+            Image redrawn;
+            renderPicture(redrawn, frame.bones);
             *picture = std::move(redrawn);
         } catch (const std::exception&) {
             // The memory the new pictures gave back is not there after all: the frame goes

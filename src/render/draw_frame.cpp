@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/layout.h"
 #include "base/numbers.h"
@@ -118,32 +119,36 @@ bool drawFrame(Image& target, const ImageTable& images, std::span<const OnionLay
     return true;
 }
 
+namespace {
+
+// The figure alone on white, over whatever the target held.
 void drawPicture(Image& target, const Figure& figure) {
     fillBox(target, 0, 0, kClearWidth, kClearHeight, kWhite);
     drawFigure(target, figure);
 }
 
+}  // namespace
+
 void renderPicture(Image& target, const Figure& figure) {
-    if (target.width() != kCanvasSize || target.height() != kCanvasSize) {
-        target = Image(kCanvasSize, kCanvasSize, kWhite);
-        drawFigure(target, figure);
+    if (target.width() == kCanvasSize && target.height() == kCanvasSize) {
+        drawPicture(target, figure);
         return;
     }
-    drawPicture(target, figure);
+    // Made white, which is all drawPicture's clearing would do to a picture of this size, so
+    // its memory is written once.
+    static_assert(kClearWidth >= kCanvasSize && kClearHeight >= kCanvasSize);
+    target = Image(kCanvasSize, kCanvasSize, kWhite);
+    drawFigure(target, figure);
 }
 
 ImageHandle renderPicture(ImageTable& images, const Figure& figure) {
-    // Made white, which is all drawPicture's clearing would do to a picture of this size.
-    static_assert(kClearWidth >= kCanvasSize && kClearHeight >= kCanvasSize);
-    ImageHandle handle = kNoImage;
+    Image picture;
     try {
-        handle = images.adopt(Image(kCanvasSize, kCanvasSize, kWhite));
+        renderPicture(picture, figure);
     } catch (const std::exception&) {
         return kNoImage;
     }
-    if (Image* picture = images.get(handle))
-        drawFigure(*picture, figure);
-    return handle;
+    return images.adopt(std::move(picture));
 }
 
 }  // namespace kelvaro

@@ -48,9 +48,6 @@ struct DrawCache {
 bool drawFrame(Image& target, const ImageTable& images, std::span<const OnionLayer> layers,
                const Figure* figure, Handles handles, DrawCache* cache = nullptr);
 
-// The figure alone on white, as pictures, thumbnails and exported images show it.
-void drawPicture(Image& target, const Figure& figure);
-
 // One bone as a filled band of the given width from anchor to tip.
 void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int width, Colour colour,
               std::int32_t angle);
