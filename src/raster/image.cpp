@@ -152,10 +152,10 @@ void* allocatePixels(std::size_t bytes, Contents contents) {
 PixelBuffer::PixelBuffer(std::size_t size, std::optional<std::uint8_t> fill) {
     if (size == 0)
         return;
-    const bool zero = !fill || *fill == 0;
+    const bool zero = fill == std::uint8_t{0};
     data_ = static_cast<std::uint8_t*>(allocatePixels(size, zero ? Contents::Zero : Contents::Any));
     size_ = size;
-    if (!zero)
+    if (fill && !zero)
         std::memset(data_, *fill, size_);
 }
 
@@ -309,7 +309,7 @@ Image::Image(int width, int height) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    bytes_ = detail::PixelBuffer(checkedByteCount(width, height), std::nullopt);
+    bytes_ = detail::PixelBuffer(checkedByteCount(width, height), std::uint8_t{0});
     width_ = width;
     height_ = height;
 }

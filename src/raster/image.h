@@ -26,7 +26,8 @@ void releasePixels(void* block, std::size_t bytes) noexcept;
 class PixelBuffer {
 public:
     PixelBuffer() = default;
-    // `size` bytes of `fill`, zero when none.
+    // `size` bytes of `fill`; when none, whatever the memory held, for a caller that writes
+    // every byte itself.
     PixelBuffer(std::size_t size, std::optional<std::uint8_t> fill);
     PixelBuffer(const PixelBuffer& other);
     PixelBuffer(PixelBuffer&& other) noexcept
