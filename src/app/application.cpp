@@ -230,8 +230,7 @@ bool runPass(AppState& state, int waitMs) {
 void shutdownApplication(AppState& state) {
     stopStripRefreshThread(state.doc.strip.get());
     platform::shutdown();
-    state.doc.frames.forEach([&](Frame& frame) { freeFrameImages(state.doc.images, frame); });
-    state.doc.frames.clear();
+    freeFrames(state.doc.images, state.doc.frames);
     state.doc.strip.reset();
 }
 

@@ -39,6 +39,11 @@ void freeFrameImages(ImageTable& images, Frame& frame) {
     frame.picture = kNoImage;
 }
 
+void freeFrames(ImageTable& images, FrameList& frames) {
+    frames.forEach([&](Frame& frame) { freeFrameImages(images, frame); });
+    frames.clear();
+}
+
 void makeFrameImages(ImageTable& images, Frame& frame) {
     // The thumbnail is the picture scaled down, so the frame is drawn once; its handle still
     // comes first.
@@ -77,8 +82,7 @@ void newProject(Document& doc) {
     const KeepImageMemory keep;
     auto guard = lockStrip(doc.strip.get());
     stripClear(doc.strip.get());
-    doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
-    doc.frames.clear();
+    freeFrames(doc.images, doc.frames);
     Frame& frame = doc.frames.insert();
     applyDefaultPose(frame.bones);
     recomputeOffsets(frame.bones);

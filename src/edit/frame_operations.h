@@ -32,5 +32,7 @@ void makeFrameImages(Document& doc, Frame& frame);
 
 // Frees a frame's images, each if live.
 void freeFrameImages(ImageTable& images, Frame& frame);
+// Frees the images of every frame and empties the list.
+void freeFrames(ImageTable& images, FrameList& frames);
 
 }  // namespace kelvaro

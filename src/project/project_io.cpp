@@ -261,7 +261,7 @@ LoadResult loadProjectFrom(Document& doc, const std::string& path) {
         outcome = renderFrames(doc.images, loaded, showProgress);
     }
     if (outcome != RenderOutcome::Complete) {
-        loaded.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
+        freeFrames(doc.images, loaded);
         restorePictures(doc.images, doc.frames);
     }
     if (showProgress)
@@ -271,15 +271,12 @@ LoadResult loadProjectFrom(Document& doc, const std::string& path) {
     if (outcome == RenderOutcome::Cancelled)
         return {LoadOutcome::Cancelled, {}};
 
-    std::unique_lock guard = lockStrip(doc.strip.get());
+    const std::unique_lock guard = lockStrip(doc.strip.get());
     stripClear(doc.strip.get());
-    doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
+    freeFrames(doc.images, doc.frames);
     doc.frames = std::move(loaded);
     doc.frames.forEach([&](Frame& frame) { stripAddItem(doc.strip.get(), frame.thumbnail); });
     doc.frames.select(stripSelectedIndex(doc.strip.get()));
-    // A document without a strip (the command line's) has no lock to give back.
-    if (guard.owns_lock())
-        guard.unlock();
     doc.projectSaved = true;
     return {LoadOutcome::Loaded, {}};
 }
