@@ -24,6 +24,13 @@ constexpr int kThumbnailX = 30;
 constexpr int kThumbnailY = 10;
 constexpr int kContentMargin = 10;
 
+// Called with the lock held: the strip thread, once woken, waits for the hold to end and then
+// sees the whole change.
+void markChanged(FrameStrip& strip) {
+    strip.repaintDue = true;
+    strip.changed.notify_one();
+}
+
 int maximumPosition(const FrameStrip& strip) {
     return std::max(0, strip.scrollMaximum - strip.pageLength);
 }
@@ -66,7 +73,10 @@ std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip) {
     // Without a strip the hold is on a lock of its own, so that a caller may let go of it and
     // take it again as with a strip (unlocking an empty hold would throw).
     static std::recursive_mutex noStrip;
-    return std::unique_lock(strip ? strip->lock : noStrip);
+    std::unique_lock hold(strip ? strip->lock : noStrip);
+    if (strip)
+        markChanged(*strip);
+    return hold;
 }
 
 int stripSelectedIndex(const FrameStrip* strip) {
@@ -77,6 +87,7 @@ void stripAddItem(FrameStrip* strip, ImageHandle thumbnail) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
+    markChanged(*strip);
     strip->items.insert().thumbnail = thumbnail;
     strip->selectedIndex = strip->items.index();
     setContentHeight(*strip);
@@ -87,6 +98,7 @@ void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
+    markChanged(*strip);
     if (position < 0 || position >= strip->items.size())
         return;
     strip->items.select(position);
@@ -97,6 +109,7 @@ void stripRemoveSelected(FrameStrip* strip, ImageTable& images) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
+    markChanged(*strip);
     const int removed = strip->selectedIndex;
     strip->items.select(removed);
     if (!strip->items.hasCurrent())
@@ -116,6 +129,7 @@ void stripClear(FrameStrip* strip) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
+    markChanged(*strip);
     strip->items.clear();
 }
 
@@ -129,6 +143,7 @@ void stripEraseItems(FrameStrip* strip, int first, int count, const StripPlace& 
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
+    markChanged(*strip);
     const int size = strip->items.size();
     first = std::clamp(first, 0, size);
     count = std::clamp(count, 0, size - first);
@@ -143,6 +158,7 @@ void stripClick(FrameStrip* strip, FrameList& frames, int clickY) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
+    markChanged(*strip);
     const std::int64_t row = (std::int64_t{clickY} + strip->scrollPosition) / kStripRowPitch;
     if (row >= 0 && row < strip->items.size())
         strip->selectedIndex = static_cast<int>(row);
@@ -153,6 +169,7 @@ void stripScrollByWheel(FrameStrip* strip, int notches) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
+    markChanged(*strip);
     setScroll(*strip,
               std::int64_t{strip->scrollPosition} - std::int64_t{notches} * kStripWheelStep);
 }
@@ -164,6 +181,7 @@ void stripFollowScrollBar(FrameStrip* strip) {
     if (position == strip->scrollPosition)
         return;
     std::lock_guard guard(strip->lock);
+    markChanged(*strip);
     strip->scrollPosition = std::clamp(position, 0, maximumPosition(*strip));
 }
 
@@ -217,9 +235,19 @@ void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& pa
 
 void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {
     StripPainting painting;
-    while (!strip.stop.load()) {
+    std::unique_lock hold(strip.lock);
+    const auto stopping = [&] { return strip.stop.load(); };
+    while (!stopping()) {
+        if (!strip.repaintDue) {
+            strip.changed.wait(hold, [&] { return strip.repaintDue || stopping(); });
+            continue;
+        }
+        strip.repaintDue = false;
+        ++strip.repaintPasses;
         stripRepaint(strip, images, painting);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStripRepaintPauseMs));
+        // Changes that come meanwhile are gathered into the next repaint; only stopping cuts
+        // the pause short.
+        strip.changed.wait_for(hold, std::chrono::milliseconds(kStripRepaintPauseMs), stopping);
     }
 }
 
@@ -227,13 +255,23 @@ void startStripRefreshThread(FrameStrip* strip, const ImageTable& images) {
     if (!strip || strip->thread.joinable())
         return;
     strip->stop.store(false);
+    {
+        std::lock_guard guard(strip->lock);
+        strip->repaintDue = true;  // a new thread has shown nothing yet
+    }
     strip->thread = std::thread([strip, &images] { stripRefreshThread(*strip, images); });
 }
 
 void stopStripRefreshThread(FrameStrip* strip) {
     if (!strip)
         return;
-    strip->stop.store(true);
+    {
+        // Set under the lock, so that the thread cannot miss the signal between testing the
+        // flag and starting to wait.
+        std::lock_guard guard(strip->lock);
+        strip->stop.store(true);
+    }
+    strip->changed.notify_all();
     if (strip->thread.joinable())
         strip->thread.join();
 }

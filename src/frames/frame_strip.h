@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@ namespace kelvaro {
 constexpr int kStripRowPitch = 60;
 constexpr int kStripScrollBarWidth = 20;
 constexpr int kStripWheelStep = 40;
+// While changes keep coming the strip is repainted at most this often.
 constexpr int kStripRepaintPauseMs = 5;
 
 // Refers to the thumbnail of the frame at the same position; the frame owns the image.
@@ -26,7 +28,8 @@ struct StripItem {
 };
 
 // The thumbnail column. The main thread changes it; the strip thread paints it, both under
-// `lock`. The scroll position lives here and is mirrored to the platform's scroll bar.
+// `lock`. The scroll position lives here and is mirrored to the platform's scroll bar. Every
+// change sets `repaintDue` and signals `changed`; between changes the strip thread sleeps.
 struct FrameStrip {
     int gadget = 0;
     int x = 0;
@@ -43,6 +46,9 @@ struct FrameStrip {
     Colour highlight = 0;
 
     std::recursive_mutex lock;  // the strip lock
+    std::condition_variable_any changed;
+    bool repaintDue = true;          // under `lock`
+    std::int64_t repaintPasses = 0;  // under `lock`: how often the strip thread has woken to paint
     std::atomic<bool> stop{false};
     std::thread thread;
 };
@@ -52,8 +58,9 @@ struct FrameStrip {
 [[nodiscard]] std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width,
                                                            int height);
 
-// Holds the strip lock for a caller's whole operation. Without a strip it holds a lock nobody
-// else takes, so unlocking and locking again are as sound as with one.
+// Holds the strip lock for a caller's whole operation, which changes the strip: the strip thread
+// repaints once the hold ends. Without a strip it holds a lock nobody else takes, so unlocking
+// and locking again are as sound as with one.
 [[nodiscard]] std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip);
 
 [[nodiscard]] int stripSelectedIndex(const FrameStrip* strip);
@@ -100,9 +107,11 @@ struct StripPainting {
 // One repaint pass: draws and shows the strip when its view changed since the last pass.
 void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting);
 
+// Repaints whenever the strip changed, at most once per kStripRepaintPauseMs, and sleeps while
+// nothing changes, until `stop` is set.
 void stripRefreshThread(FrameStrip& strip, const ImageTable& images);
 void startStripRefreshThread(FrameStrip* strip, const ImageTable& images);
-// Signals the thread and waits for it to end.
+// Wakes the thread, whatever it waits for, and waits for it to end.
 void stopStripRefreshThread(FrameStrip* strip);
 
 }  // namespace kelvaro

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/ids.h"
 #include "raster/draw.h"
@@ -193,6 +194,95 @@ TEST_F(FrameStripTest, RefreshThreadFollowsChangesAndStops) {
     EXPECT_GT(scripted::presentCount(kStripCanvas), 0);
     stopStripRefreshThread(strip.get());
     EXPECT_FALSE(strip->thread.joinable());
+}
+
+// Waits, within a generous bound, until the strip thread has shown something new.
+bool presentedAfter(int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (scripted::presentCount(kStripCanvas) <= count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::int64_t repaintPasses(FrameStrip& strip) {
+    std::lock_guard guard(strip.lock);
+    return strip.repaintPasses;
+}
+
+// Nothing else makes the thread look: were a kind of change not signalled, the strip would never
+// show it, and the wait below would run out.
+TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) {
+    for (int i = 0; i < 12; ++i) {
+        frames.insert().thumbnail = images.create(50, 50);
+        stripAddItem(strip.get(), frames.at(i).thumbnail);
+    }
+    startStripRefreshThread(strip.get(), images);
+    ASSERT_TRUE(presentedAfter(0));
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"a click selects another row", [&] { stripClick(strip.get(), frames, 10); }},
+        {"the wheel scrolls", [&] { stripScrollByWheel(strip.get(), 2); }},
+        {"the user moves the scroll bar",
+         [&] {
+             scripted::desktop().scrollBars[strip->scrollBar].position = 30;
+             stripFollowScrollBar(strip.get());
+         }},
+        {"a thumbnail is replaced",
+         [&] {
+             const ImageHandle fresh = images.create(50, 50);
+             fillBox(*images.get(fresh), 0, 0, 50, 50, rgb(200, 0, 0));
+             stripSetThumbnail(strip.get(), strip->selectedIndex, fresh);
+         }},
+        {"an item is added",
+         [&] {
+             frames.insert();
+             stripAddItem(strip.get(), kNoImage);
+         }},
+        {"the selected item is removed", [&] { stripRemoveSelected(strip.get(), images); }},
+        {"a thumbnail is freed under a caller's hold",
+         [&] {
+             auto hold = lockStrip(strip.get());
+             images.free(strip->items.at(strip->selectedIndex).thumbnail);
+         }},
+        {"items are taken out",
+         [&] { stripEraseItems(strip.get(), 0, 2, stripPlace(strip.get())); }},
+        {"the strip is cleared", [&] { stripClear(strip.get()); }},
+    };
+    for (const Change& change : changes) {
+        // Let the pause after the last repaint run out, then look: an idle thread stays asleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const std::int64_t passes = repaintPasses(*strip);
+        const int shown = scripted::presentCount(kStripCanvas);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(repaintPasses(*strip), passes)
+            << "woke with nothing changed before: " << change.name;
+
+        change.apply();
+        EXPECT_TRUE(presentedAfter(shown)) << change.name;
+        std::lock_guard guard(strip->lock);
+        StripPainting fresh;
+        stripRepaint(*strip, images, fresh);
+        EXPECT_EQ(scripted::presentedImage(kStripCanvas), fresh.canvas) << change.name;
+    }
+    stopStripRefreshThread(strip.get());
+}
+
+// At rest the thread waits without any time limit: only being told to stop can end that wait.
+TEST_F(FrameStripTest, StoppingWakesAThreadThatSleepsUntilTheNextChange) {
+    addItems(2);
+    startStripRefreshThread(strip.get(), images);
+    ASSERT_TRUE(presentedAfter(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stopStripRefreshThread(strip.get());
+    EXPECT_FALSE(strip->thread.joinable());
+    EXPECT_EQ(repaintPasses(*strip), 1);
 }
 
 TEST(FrameStripAbsent, OperationsDoNothing) {
