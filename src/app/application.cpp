@@ -19,7 +19,8 @@ namespace kelvaro {
 
 namespace {
 
-constexpr int kPassWaitMs = 2;
+// While a bone is dragged the pose follows the pointer pass by pass, read this often.
+constexpr std::int64_t kDragPollMs = 2;
 constexpr int kStartupOnionCount = 5;
 constexpr Rect kEditorCanvasRect{0, kCanvasTop, kCanvasSize, kCanvasSize};
 constexpr Rect kStripRect{405, kCanvasTop, 110, kCanvasSize};
@@ -189,8 +190,8 @@ bool startApplication(AppState& state) {
     return true;
 }
 
-bool runPass(AppState& state, int waitMs) {
-    const Event event = platform::waitEvent(waitMs);
+bool runPass(AppState& state, std::optional<std::int64_t> deadline) {
+    const Event event = platform::waitEvent(deadline);
     switch (event.type) {
         case EventType::CloseRequest:
             if (event.window == kMainWindow) {
@@ -227,6 +228,14 @@ bool runPass(AppState& state, int waitMs) {
     return !state.quitRequested;
 }
 
+std::optional<std::int64_t> nextDeadline(const AppState& state) {
+    if (state.dragBone >= 0)
+        return platform::monotonicMillis() + kDragPollMs;
+    if (platform::isWindowOpen(kPreviewWindow))
+        return previewNextStepTime(state.doc, state.playback);
+    return std::nullopt;
+}
+
 void shutdownApplication(AppState& state) {
     stopStripRefreshThread(state.doc.strip.get());
     platform::shutdown();
@@ -247,8 +256,10 @@ int runApplication(const std::string& projectPath) {
     if (startApplication(state)) {
         if (!projectPath.empty())
             openProjectFile(state, projectPath);
-        while (runPass(state, kPassWaitMs)) {
-        }
+        // The first pass runs at once: it shows what a project opened above changed.
+        std::optional<std::int64_t> deadline = platform::monotonicMillis();
+        while (runPass(state, deadline))
+            deadline = nextDeadline(state);
     }
     shutdownApplication(state);
     return 0;

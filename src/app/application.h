@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/app_state.h"
@@ -19,8 +21,14 @@ void openProjectFile(AppState& state, const std::string& path);
 // window cannot be opened; nothing else has happened then.
 bool startApplication(AppState& state);
 
-// One pass of the loop, waiting at most waitMs for an event. False once the program is to end.
-bool runPass(AppState& state, int waitMs);
+// One pass of the loop, waiting for an event until `deadline` on the platform's clock (none: until
+// one comes). False once the program is to end.
+bool runPass(AppState& state, std::optional<std::int64_t> deadline);
+
+// When the loop has to run a pass although no event came: while a bone is dragged (the pose
+// follows the pointer) and when the playing preview's next step is due. None at rest: then
+// nothing on the screen can change before the user does something.
+[[nodiscard]] std::optional<std::int64_t> nextDeadline(const AppState& state);
 
 // Stops and joins the strip thread, closes the windows and frees every image.
 void shutdownApplication(AppState& state);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,9 +23,12 @@ bool initialise();
 void shutdown();                 // closes every window and releases what the toolkit holds
 std::int64_t monotonicMillis();  // any thread
 
-// The next user-interface event, waiting at most timeoutMs. One event per call; a canvas action
-// that yields two kinds is returned by two calls.
-Event waitEvent(int timeoutMs);
+// The next user-interface event, waiting for it until monotonicMillis() reaches `deadline`, or
+// for as long as it takes without one: nothing but an event or the deadline wakes the caller.
+// A deadline already past returns what is pending, or a None event. One event per call; a canvas
+// action that yields two kinds is returned by two calls. Edits of a text gadget and moves of a
+// scroll bar by the user come as Changed events, so that a loop waiting for events sees them.
+Event waitEvent(std::optional<std::int64_t> deadline);
 
 // Pointer in MainWindow's client coordinates (below the menu bar), (-1, -1) outside it.
 Point pointerOverMainWindow();
@@ -46,7 +50,8 @@ void createCanvas(int gadget, int window, Rect rect, bool takesFocus);
 void presentCanvas(int gadget, const Image& image);
 
 // A vertical scroll bar with a handle of the platform's choosing (never a gadget number used
-// here). Its events are not reported; the logic reads its position.
+// here). A move by the user is reported as a Changed event of the handle; the logic reads the
+// position.
 int createScrollBar(int window, Rect rect, int minimum, int maximum, int pageLength);
 void setScrollBar(int handle, int maximum, int pageLength, int position);
 int scrollBarPosition(int handle);

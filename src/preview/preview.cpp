@@ -75,6 +75,18 @@ void previewTick(Document& doc, Playback& playback) {
     show(doc, playback);
 }
 
+std::optional<std::int64_t> previewNextStepTime(const Document& doc, const Playback& playback) {
+    if (!playback.playing || doc.frames.empty())
+        return std::nullopt;
+    const std::int32_t fps = readLenientInt(platform::gadgetText(kFpsField));
+    if (fps == 0)
+        return std::nullopt;
+    // A step is due once the clock reads strictly more than the last step plus the interval. A
+    // negative rate makes every pass a step; waiting for the next millisecond then keeps the loop
+    // from spinning, as the pass's own wait used to.
+    return playback.lastAdvanceTime + std::max<std::int64_t>(playbackInterval(fps), 0) + 1;
+}
+
 void previewSliderMoved(Document& doc, Playback& playback) {
     keepSliderInRange(doc, playback);
     const int position = platform::sliderPosition(kPreviewSlider);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "frames/document.h"
 
@@ -20,6 +21,11 @@ void openPreview(Document& doc, Playback& playback);
 
 // One pass of playback: a step when one is due, then the current frame's picture.
 void previewTick(Document& doc, Playback& playback);
+
+// The clock reading at which previewTick takes the next step, or none while nothing plays: the
+// loop has nothing to wake for then.
+[[nodiscard]] std::optional<std::int64_t> previewNextStepTime(const Document& doc,
+                                                              const Playback& playback);
 
 void previewSliderMoved(Document& doc, Playback& playback);
 void previewPlayClicked(Document& doc, Playback& playback);

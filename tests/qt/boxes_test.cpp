@@ -277,11 +277,10 @@ TEST_F(MainWindowTest, KeyboardReturnsToTheMainWindowWhenABoxCloses) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindowWidget()));
 }
 
-// The loop's 2 ms wake timer keeps ticking between its waits, but not while a box waits for
-// the user: that costs wake-ups and serves nothing.
-TEST_F(MainWindowTest, BoxesLetTheLoopsWakeTimerRest) {
-    EXPECT_EQ(waitEvent(2).type, EventType::None);
-    ASSERT_TRUE(gui().wakeTimer->isActive());
+// A box waiting for the user wakes nobody: the loop's timer runs only inside a wait with a
+// deadline, never while a box is shown.
+TEST_F(MainWindowTest, BoxesRunWithoutTheLoopsTimer) {
+    EXPECT_EQ(waitEvent(monotonicMillis() + 2).type, EventType::None);
     bool tickingDuringBox = true;
     whenModalBoxShows([&tickingDuringBox](QWidget* box) {
         tickingDuringBox = gui().wakeTimer->isActive();
@@ -289,8 +288,6 @@ TEST_F(MainWindowTest, BoxesLetTheLoopsWakeTimerRest) {
     });
     showInfo("Info", "Kelvaro 2.3");
     EXPECT_FALSE(tickingDuringBox);
-    EXPECT_EQ(waitEvent(2).type, EventType::None);
-    EXPECT_TRUE(gui().wakeTimer->isActive());
 }
 
 TEST_F(MainWindowTest, ProgressGoesOnUntilTheUserCancels) {

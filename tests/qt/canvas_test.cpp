@@ -195,7 +195,10 @@ TEST_F(MainWindowTest, UserScrollingMovesThePositionTheLogicReads) {
     EXPECT_EQ(scrollBarPosition(stripScrollBar), 1);
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(scrollBarPosition(stripScrollBar), 90);
-    EXPECT_TRUE(drainEvents().empty());
+    // Each move wakes the loop, which then reads the position.
+    const std::vector<Event> events = drainEvents();
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_TRUE(besidesChangesOf(stripScrollBar, events).empty());
 }
 
 // The wheel over the strip's scroll bar goes the way of the wheel over the strip: 40 pixels a

@@ -24,6 +24,16 @@ inline std::vector<Event> drainEvents() {
     return events;
 }
 
+// The events beyond the Changed reports of one gadget (a field being typed into, a scroll bar
+// being moved), which only wake the loop: the commands and mouse events a test looks for.
+inline std::vector<Event> besidesChangesOf(int gadget, std::vector<Event> events) {
+    std::erase_if(events, [gadget](const Event& event) {
+        return event.type == EventType::Gadget && event.gadget == gadget &&
+               event.kind == GadgetEventKind::Changed;
+    });
+    return events;
+}
+
 // The main window with all its furniture, built in the program's order.
 class MainWindowTest : public ::testing::Test {
 protected:

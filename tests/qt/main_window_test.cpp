@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, OnionComboStartsAtFiveWithElevenEntriesInsideTheStatusBar
     EXPECT_EQ(gadgetText(kOnionCombo), "5");
 }
 
-TEST_F(MainWindowTest, OnionComboRefusesAFourthCharacterAndReportsNothing) {
+TEST_F(MainWindowTest, OnionComboRefusesAFourthCharacterAndReportsOnlyItsChanges) {
     auto* combo = qobject_cast<QComboBox*>(gadgetWidget(kOnionCombo));
     QLineEdit* field = combo->lineEdit();
     field->setFocus();
@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, OnionComboRefusesAFourthCharacterAndReportsNothing) {
 
     combo->setCurrentIndex(10);
     EXPECT_EQ(gadgetText(kOnionCombo), "10");
-    EXPECT_TRUE(drainEvents().empty());
+    EXPECT_TRUE(besidesChangesOf(kOnionCombo, drainEvents()).empty());
 }
 
 TEST_F(MainWindowTest, GadgetTextOfAMissingGadgetIsEmpty) {
@@ -258,18 +258,57 @@ TEST_F(MainWindowTest, PointerIsReadInClientCoordinatesBelowTheMenuBar) {
 
 TEST_F(MainWindowTest, WaitEndsWithTheFirstUserActionAndYieldsOneEventPerCall) {
     // Later than the events waitEvent handles before it starts to block, so the action lands
-    // inside the blocking wait; the wait is far longer than any test run, so only the action
-    // can end it in time.
+    // inside the blocking wait; the wait has no deadline, so only the action can end it.
     QTimer::singleShot(50, [] { mainToolBar()->actions().at(0)->trigger(); });
-    const Event first = waitEvent(600000);
+    const Event first = waitEvent(std::nullopt);
     EXPECT_EQ(first.type, EventType::Command);
     EXPECT_EQ(first.command, kCmdNew);
+    EXPECT_FALSE(gui().wakeTimer->isActive());
 
     QTest::mouseClick(gadgetWidget(kEditorCanvas), Qt::LeftButton, {}, QPoint(5, 6));
-    EXPECT_EQ(waitEvent(1).kind, GadgetEventKind::LeftButtonDown);
-    EXPECT_EQ(waitEvent(1).kind, GadgetEventKind::LeftClick);
-    EXPECT_EQ(waitEvent(1).kind, GadgetEventKind::LeftButtonUp);
-    EXPECT_EQ(waitEvent(1).type, EventType::None);
+    EXPECT_EQ(waitEvent(0).kind, GadgetEventKind::LeftButtonDown);
+    EXPECT_EQ(waitEvent(0).kind, GadgetEventKind::LeftClick);
+    EXPECT_EQ(waitEvent(0).kind, GadgetEventKind::LeftButtonUp);
+    EXPECT_EQ(waitEvent(0).type, EventType::None);
+}
+
+// A due preview step must not be missed or taken early: the wait ends at its deadline, not
+// before, and leaves no timer running behind it.
+TEST_F(MainWindowTest, WaitWithoutEventsEndsAtItsDeadline) {
+    for (const int ms : {1, 2, 7, 30}) {
+        const std::int64_t deadline = monotonicMillis() + ms;
+        EXPECT_EQ(waitEvent(deadline).type, EventType::None) << ms;
+        EXPECT_GE(monotonicMillis(), deadline) << ms;
+        EXPECT_FALSE(gui().wakeTimer->isActive()) << ms;
+    }
+}
+
+// The loop sleeps until something happens, so every edit the user makes that it reads itself
+// has to come as an event: the onion field's text and the strip's scroll bar.
+TEST_F(MainWindowTest, EditsOfFieldsAndScrollBarsWakeTheLoop) {
+    drainEvents();
+    auto* combo = qobject_cast<QComboBox*>(gadgetWidget(kOnionCombo));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(combo->lineEdit(), "2");
+    std::vector<Event> events = drainEvents();
+    ASSERT_EQ(events.size(), 2u);
+    for (const Event& event : events) {
+        EXPECT_EQ(event.type, EventType::Gadget);
+        EXPECT_EQ(event.gadget, kOnionCombo);
+        EXPECT_EQ(event.kind, GadgetEventKind::Changed);
+    }
+
+    const int handle = createScrollBar(kMainWindow, {495, 40, 20, 400}, 0, 1000, 400);
+    setScrollBar(handle, 1000, 400, 100);  // the program's own move reports nothing
+    EXPECT_TRUE(drainEvents().empty());
+    scrollBarWidget(handle)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    events = drainEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].gadget, handle);
+    EXPECT_EQ(events[0].kind, GadgetEventKind::Changed);
+    EXPECT_EQ(scrollBarPosition(handle), 500);
 }
 
 // Qt's widgets hand some of their pieces to deleteLater; the loop's passes must release them,
@@ -277,7 +316,7 @@ TEST_F(MainWindowTest, WaitEndsWithTheFirstUserActionAndYieldsOneEventPerCall) {
 TEST_F(MainWindowTest, PassesReleaseWhatQtDeletesLater) {
     QPointer<QObject> doomed = new QObject();
     doomed->deleteLater();
-    EXPECT_EQ(waitEvent(2).type, EventType::None);
+    EXPECT_EQ(waitEvent(monotonicMillis() + 2).type, EventType::None);
     EXPECT_TRUE(doomed.isNull());
 }
 

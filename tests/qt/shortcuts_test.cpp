@@ -66,7 +66,7 @@ TEST_F(ShortcutTest, OtherModifierSetsMatchNothing) {
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         QTest::keyClick(focusOnionField(), c.key, c.modifiers);
-        EXPECT_TRUE(drainEvents().empty());
+        EXPECT_TRUE(besidesChangesOf(kOnionCombo, drainEvents()).empty());
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(ShortcutTest, ShortcutsRestWhileThePreviewWindowIsActive) {
     fps->setCursorPosition(0);
     QTest::keyClick(fps, Qt::Key_Delete);
     QTest::keyClick(fps, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_TRUE(drainEvents().empty());
+    EXPECT_TRUE(besidesChangesOf(kFpsField, drainEvents()).empty());
     EXPECT_EQ(fps->text(), QStringLiteral("0"));
     closeWindow(kPreviewWindow);
 }

@@ -49,27 +49,20 @@ int presentCount(int gadget) {
 }
 
 void pushCommand(int command) {
-    Event e;
-    e.type = EventType::Command;
-    e.command = command;
-    desktop().events.push_back(e);
+    desktop().events.push_back(commandEvent(command));
 }
 
 void pushGadget(int gadget, GadgetEventKind kind, int y, int wheelNotches) {
-    Event e;
-    e.type = EventType::Gadget;
-    e.gadget = gadget;
-    e.kind = kind;
-    e.y = y;
-    e.wheelNotches = wheelNotches;
-    desktop().events.push_back(e);
+    desktop().events.push_back(gadgetEvent(gadget, kind, y, wheelNotches));
 }
 
 void pushClose(int window) {
-    Event e;
-    e.type = EventType::CloseRequest;
-    e.window = window;
-    desktop().events.push_back(e);
+    desktop().events.push_back(closeRequestEvent(window));
+}
+
+void typeText(int gadget, const std::string& text) {
+    desktop().gadgetTexts[gadget] = text;
+    desktop().events.push_back(changedEvent(gadget));
 }
 
 void pushLeftPress(int gadget, int y) {
@@ -101,12 +94,16 @@ std::int64_t monotonicMillis() {
     return desktop().clock;
 }
 
-Event waitEvent(int) {
-    auto& events = desktop().events;
-    if (events.empty())
+Event waitEvent(std::optional<std::int64_t> deadline) {
+    Desktop& d = desktop();
+    if (d.events.empty()) {
+        d.sleeps.push_back(deadline);
+        if (deadline && *deadline > d.clock)
+            d.clock = *deadline;
         return Event{};
-    Event e = events.front();
-    events.pop_front();
+    }
+    Event e = d.events.front();
+    d.events.pop_front();
     return e;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,12 @@ struct Box {
 struct Desktop {
     std::deque<Event> events;
     Point pointer{-1, -1};
+    // Stands still unless a test moves it, or a wait with a deadline finds no event: that wait
+    // moves the clock to its deadline, as a real one would sleep until then.
     std::int64_t clock = 1'000'000;
+    // Each wait that found no event, with its deadline; none for a wait that only an event would
+    // have ended (the real program sleeps there until the user does something).
+    std::vector<std::optional<std::int64_t>> sleeps;
 
     bool failMainWindow = false;
     bool mainWindowOpen = false;
@@ -93,6 +99,9 @@ constexpr int kGlyphHeight = 10;
 void pushCommand(int command);
 void pushGadget(int gadget, GadgetEventKind kind, int y = 0, int wheelNotches = 0);
 void pushClose(int window);
+// The user types a new text into a field (OnionCombo, FpsField): the text, and the event a real
+// field reports.
+void typeText(int gadget, const std::string& text);
 // A left press as the platform reports it: two events.
 void pushLeftPress(int gadget, int y = 0);
 // The pointer over the main window for a canvas point.

@@ -15,7 +15,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/platform.h"
@@ -45,18 +44,9 @@ private:
     QPointer<QWidget> window_;
 };
 
-// The loop's wake timer ticks only for waitEvent, which starts it again; a box waiting for the
-// user would otherwise be woken 500 times a second for nothing.
-void restWakeTimer() {
-    if (qt::gui().wakeTimer != nullptr) {
-        qt::gui().wakeTimer->stop();
-    }
-}
-
 // Every modal box runs through here, so that none forgets to hand the keyboard back.
 int runModal(QDialog& dialog) {
     const ActivationKeeper keeper;
-    restWakeTimer();
     return dialog.exec();
 }
 
@@ -255,7 +245,6 @@ void beginProgress(std::string_view title, std::string_view text, std::int64_t m
     state.maximum = std::max<std::int64_t>(maximum, 0);
     delete state.dialog.data();
     state.keeper.emplace();
-    restWakeTimer();
     state.dialog =
         new QProgressDialog(boxText(text), QStringLiteral("Abbrechen"), 0,
                             progressUnits(state.maximum, state.maximum), qt::mainWindowWidget());

@@ -99,6 +99,9 @@ int createScrollBar(int window, Rect rect, int minimum, int maximum, int pageLen
     bar->setGeometry(rect.x, rect.y, rect.width, rect.height);
     bar->show();
     const int handle = qt::gui().nextScrollBarHandle++;
+    // Programmatic changes block signals, so every change that reaches here is the user's.
+    QObject::connect(bar, &QScrollBar::valueChanged,
+                     [handle] { qt::pushEvent(changedEvent(handle)); });
     qt::gui().scrollBars[handle] = bar;
     return handle;
 }

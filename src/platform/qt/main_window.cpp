@@ -47,10 +47,7 @@ QFont fontFitting(QFont font, const QString& text, int width) {
 }
 
 void pushCommand(int command) {
-    Event event;
-    event.type = EventType::Command;
-    event.command = command;
-    pushEvent(event);
+    pushEvent(commandEvent(command));
 }
 
 // Shortcuts act before the focused control sees the key, so that Delete in the onion field
@@ -169,10 +166,7 @@ void MainWindow::setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    Event request;
-    request.type = EventType::CloseRequest;
-    request.window = kMainWindow;
-    pushEvent(request);
+    pushEvent(closeRequestEvent(kMainWindow));
 }
 
 MainWindow* mainWindow() {
@@ -342,6 +336,9 @@ bool createStatusBar(const StatusBarSpec& spec) {
     combo->setGeometry(spec.comboRect.x, spec.comboRect.y, spec.comboRect.width,
                        spec.comboRect.height);
     combo->raise();
+    // The loop sleeps until something happens: an edit has to wake it to show the new count.
+    QObject::connect(combo, &QComboBox::currentTextChanged,
+                     [] { qt::pushEvent(changedEvent(kOnionCombo)); });
     qt::registerGadget(kOnionCombo, combo);
     bar->show();
     return true;

@@ -49,10 +49,7 @@ PreviewWindow::PreviewWindow(QWidget* owner, int width, int height)
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    Event request;
-    request.type = EventType::CloseRequest;
-    request.window = kPreviewWindow;
-    pushEvent(request);
+    pushEvent(closeRequestEvent(kPreviewWindow));
 }
 
 QWidget* previewWindowWidget() {
@@ -97,6 +94,8 @@ bool openPreviewWindow(const PreviewWindowSpec& spec) {
     auto* fps = new QLineEdit(qt::fromUtf8(spec.fpsText), window);
     fps->setFrame(true);
     qt::place(fps, spec.fpsField);
+    // A new rate takes effect at once, also while the loop sleeps until the next step.
+    QObject::connect(fps, &QLineEdit::textChanged, [] { qt::pushEvent(changedEvent(kFpsField)); });
     qt::registerGadget(kFpsField, fps);
 
     window->move(qt::previewPosition(owner, window->size()));

@@ -28,10 +28,9 @@ struct GuiState {
     QPointer<QWidget> mainWindow;
     QPointer<QWidget> previewWindow;
     std::deque<Event> events;
-    // waitEvent's wait: under way, and whether its time has run out.
+    // waitEvent's wait is under way; a nested call only delivers what is pending.
     bool waiting = false;
-    bool waitExpired = false;
-    QTimer* wakeTimer = nullptr;
+    QTimer* wakeTimer = nullptr;  // ends a wait at its deadline
     std::map<int, QPointer<QWidget>> gadgets;
     std::map<int, QPointer<QScrollBar>> scrollBars;
     int nextScrollBarHandle = 100;  // above every fixed gadget number

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include <QApplication>
@@ -60,13 +63,7 @@ void pushEvent(const Event& event) {
 }
 
 void pushGadgetEvent(int gadget, GadgetEventKind kind, int y, int wheelNotches) {
-    Event event;
-    event.type = EventType::Gadget;
-    event.gadget = gadget;
-    event.kind = kind;
-    event.y = y;
-    event.wheelNotches = wheelNotches;
-    pushEvent(event);
+    pushEvent(gadgetEvent(gadget, kind, y, wheelNotches));
 }
 
 QWidget* gadgetWidget(int gadget) {
@@ -121,12 +118,11 @@ bool initialise() {
     // The logic decides when the program ends, also after the last window has closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // It keeps ticking between waits: starting and stopping a timer on each of the loop's 500
-    // passes a second cost more than the rest of an idle pass. A wait therefore ends at the
-    // next tick, which is never later than its timeout.
+    // Runs only while a wait has a deadline; its firing just ends the dispatcher's sleep. At
+    // rest no timer runs at all.
     state.wakeTimer = new QTimer();
     state.wakeTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(state.wakeTimer, &QTimer::timeout, [] { qt::gui().waitExpired = true; });
+    state.wakeTimer->setSingleShot(true);
 
     qt::startPresenting();
     qt::captureTextSettings();
@@ -157,25 +153,34 @@ std::int64_t monotonicMillis() {
         .count();
 }
 
-Event waitEvent(int timeoutMs) {
+Event waitEvent(std::optional<std::int64_t> deadline) {
     qt::GuiState& state = qt::gui();
     if (state.app == nullptr) {
         return {};
     }
-    if (state.events.empty() && (timeoutMs <= 0 || state.waiting)) {
+    const auto remaining = [&] { return deadline ? *deadline - monotonicMillis() : 1; };
+    if (state.events.empty() && (state.waiting || remaining() <= 0)) {
         QCoreApplication::processEvents();
     } else if (state.events.empty()) {
-        // The loop wakes 500 times a second, so each wake is kept to one sleep in the
-        // dispatcher: it delivers what is pending, or sleeps until input or the timer comes,
-        // delivers that and returns. No event loop is entered and none has to be woken to quit.
+        // Each wake is one sleep in the dispatcher: it delivers what is pending, or sleeps until
+        // input or the timer comes, delivers that and returns. No event loop is entered and none
+        // has to be woken to quit. A timer that fires a little early is started again for the
+        // rest, so that a due step is never missed.
         state.waiting = true;
-        state.waitExpired = false;
-        if (!state.wakeTimer->isActive() || state.wakeTimer->interval() != timeoutMs) {
-            state.wakeTimer->start(timeoutMs);
-        }
-        while (state.events.empty() && !state.waitExpired) {
+        while (state.events.empty()) {
+            if (deadline) {
+                const std::int64_t left = remaining();
+                if (left <= 0) {
+                    break;
+                }
+                if (!state.wakeTimer->isActive()) {
+                    state.wakeTimer->start(
+                        static_cast<int>(std::min<std::int64_t>(left, INT32_MAX)));
+                }
+            }
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
+        state.wakeTimer->stop();
         state.waiting = false;
         // Outside a running event loop, objects that Qt's widgets delete later (a closed menu's
         // pieces, tooltips) are released only when asked for.
