@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
-# Measures the CPU the real program spends idling with projects of 1, 1,000 and 20,000 frames
-# (and with 1 frame again after the large one), and while the preview plays at 20 frames a
-# second. Each figure stands next to a bare Qt loop with a 2 ms timer (bench/idle/), measured in
-# the window just before it in the same run, and the ratio of the two.
+# Counts what the real program costs while nothing happens: wake-ups (voluntary context switches
+# of all its threads, from /proc/PID/task/*/status) and CPU, with 1 frame and with 20,000 frames
+# at rest, with the preview open and stopped, and while the preview plays at 20 frames a second.
+# Beside each figure stands a plain Qt program measured over the same window: a window at rest
+# (bench/idle/plain_qt_window.cpp), and for the playing preview one that shows a 400 x 400
+# picture 20 times a second. A wake-up count does not depend on how busy or fast the machine
+# is, unlike a CPU share.
 #
-#   bench/idle_cpu.sh [BUILD_DIR] [SECONDS] [ROUNDS]
+#   bench/idle_cpu.sh [BUILD_DIR] [SECONDS]
 #
 # BUILD_DIR is a build configured with -DKELVARO_BUILD_BENCH=ON (default: build); SECONDS the
-# length of each measuring window (default: 10); ROUNDS how often the bare loop and the program
-# are measured in turn for each figure (default: 3). Needs Xvfb and xdotool; the 20,000-frame
-# project takes about 10 GB of memory. CPU is utime + stime from /proc/PID/stat (all threads),
-# in percent of one core; the finer figure in brackets sums the threads' run time from
-# /proc/PID/task/*/schedstat over the same window.
+# length of each measuring window (default: 10). Needs Xvfb and xdotool; the 20,000-frame
+# project takes about 10 GB of memory. Before each window the keyboard focus is put on a canvas
+# with a plain left click on an empty spot, so that no text caret blinks.
 set -euo pipefail
 
 build=${1:-build}
 seconds=${2:-10}
-rounds=${3:-3}
 program=$build/bin/kelvaro
-bare=$build/bench/bare_qt_loop
-for f in "$program" "$bare"; do
+plain=$build/bench/plain_qt_window
+for f in "$program" "$plain"; do
     [ -x "$f" ] || { echo "missing $f: build with -DKELVARO_BUILD_BENCH=ON" >&2; exit 1; }
 done
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null ||
@@ -61,7 +61,7 @@ make_project() {
         }
     }' >"$work/p$1.kvr"
 }
-for n in 1 1000 20000; do make_project "$n"; done
+for n in 1000 20000; do make_project "$n"; done
 
 # --- Desktop -------------------------------------------------------------------------------
 # Xvfb picks a free display itself and names it, so that runs beside other X servers never
@@ -75,110 +75,118 @@ for _ in $(seq 150); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep
 
 # --- Measuring -----------------------------------------------------------------------------
 ticks_per_second=$(getconf CLK_TCK)
-stat_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-run_nanos() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 
-# Prints "percent fine-percent" for the process over the window.
-measure() {
-    local pid=$1 window=$2 t0 n0 t1 n1
-    t0=$(stat_ticks "$pid"); n0=$(run_nanos "$pid")
-    sleep "$window"
-    t1=$(stat_ticks "$pid"); n1=$(run_nanos "$pid")
-    awk -v t="$((t1 - t0))" -v n="$((n1 - n0))" -v hz="$ticks_per_second" -v s="$window" \
-        'BEGIN { printf "%.2f %.2f\n", 100 * t / hz / s, 100 * n / 1e9 / s }'
+# "tid name switches" for every thread of the process.
+switches() {
+    local pid=$1 task
+    for task in /proc/"$pid"/task/*; do
+        awk -v tid="${task##*/}" '/^Name:/ { name = $2 } /^voluntary_ctxt_switches:/ { n = $2 }
+            END { print tid, name, n }' "$task/status" 2>/dev/null || true
+    done
+}
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# Measures both processes over one window. Prints "wakeups/s cpu% per-thread-list" for each, on
+# two lines: the program first, then the yardstick.
+measure_pair() {
+    local app=$1 ref=$2 a0 r0 at0 rt0 a1 r1 at1 rt1
+    a0=$(switches "$app"); r0=$(switches "$ref"); at0=$(cpu_ticks "$app"); rt0=$(cpu_ticks "$ref")
+    sleep "$seconds"
+    a1=$(switches "$app"); r1=$(switches "$ref"); at1=$(cpu_ticks "$app"); rt1=$(cpu_ticks "$ref")
+    rates "$a0" "$a1" "$((at1 - at0))"
+    rates "$r0" "$r1" "$((rt1 - rt0))"
 }
 
-# Waits until the program has been quiet (< 20 % of a core) for two half seconds in a row.
-wait_quiet() {
-    local pid=$1 quiet=0 busy
-    for _ in $(seq 1200); do
-        busy=$(measure "$pid" 0.5 | cut -d' ' -f1)
-        if awk -v b="$busy" 'BEGIN { exit !(b < 20) }'; then
-            quiet=$((quiet + 1))
-            [ "$quiet" -ge 2 ] && return 0
-        else
-            quiet=0
-        fi
-    done
-    fail "the program did not come to rest"
-}
-
-rss_mb() { awk '/^VmRSS/ { printf "%d", $2 / 1024 }' "/proc/$1/status"; }
-
-printf '%-34s %16s %16s %7s %9s\n' "what" "kelvaro %core" "bare loop %core" "ratio" "RSS MB"
-# One line: the bare loop and the program measured in turn, `rounds` windows each, summed.
-report() {
-    local what=$1 b p sums
-    sums="0 0 0 0"
-    for _ in $(seq "$rounds"); do
-        b=$(measure "$bare_pid" "$seconds")
-        p=$(measure "$app_pid" "$seconds")
-        sums=$(awk -v s="$sums" -v b="$b" -v p="$p" 'BEGIN {
-            split(s, ss, " "); split(b, bb, " "); split(p, pp, " ")
-            print ss[1] + pp[1], ss[2] + pp[2], ss[3] + bb[1], ss[4] + bb[2] }')
-    done
-    awk -v what="$what" -v s="$sums" -v r="$rounds" -v rss="$(rss_mb "$app_pid")" 'BEGIN {
-        split(s, ss, " ")
-        ratio = ss[3] > 0 ? ss[1] / ss[3] : 0
-        printf "%-34s %6.2f (%6.2f) %6.2f (%6.2f) %6.2f x %8d\n", what, ss[1] / r, ss[2] / r,
-               ss[3] / r, ss[4] / r, ratio, rss
+# Wake-ups per second of all threads (threads started meanwhile count from 0), the CPU share,
+# and the threads that woke, busiest first.
+rates() {
+    awk -v before="$1" -v after="$2" -v ticks="$3" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN {
+        n = split(before, lines, "\n")
+        for (i = 1; i <= n; i++) { split(lines[i], f, " "); old[f[1]] = f[3] }
+        n = split(after, lines, "\n")
+        total = 0; list = ""
+        for (i = 1; i <= n; i++) {
+            split(lines[i], f, " ")
+            d = f[3] - (f[1] in old ? old[f[1]] : 0)
+            total += d
+            if (d > 0) list = list sprintf(" %s:%.1f", f[2], d / s)
+        }
+        printf "%.1f %.2f%s\n", total / s, 100 * ticks / hz / s, list
     }'
 }
 
-"$bare" >"$work/bare.log" 2>&1 &
-bare_pid=$!
-pids+=("$bare_pid")
-HOME=$work "$program" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-sleep 1
-kill -0 "$bare_pid" 2>/dev/null || fail "the bare loop ended at start: $(cat "$work/bare.log")"
-
-main=""
-for _ in $(seq 300); do
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start"
-    main=$(xdotool search --name '^Kelvaro 2\.3$' 2>/dev/null | head -n1) && [ -n "$main" ] && break
-    sleep 0.1
-done
-[ -n "$main" ] || fail "no main window"
-wait_quiet "$app_pid"
-
-# Loads a project through the file dialog, as a user does, and waits until it is in: a long
-# load shows its progress box (titled like the dialog) until the last picture is made.
-load() {
-    local path=$1 frames=$2 dialog box=""
-    xdotool windowfocus --sync "$main" 2>/dev/null || true
-    xdotool key ctrl+o
-    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Projekt laden$' | head -n1) ||
-        fail "no load dialog"
-    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    sleep 0.3
-    xdotool type --delay 2 "$path"
-    xdotool key Return
-    if [ "$frames" -ge 100 ]; then
-        for _ in $(seq 3000); do
-            box=$(xdotool search --onlyvisible --name '^Projekt laden$' 2>/dev/null | grep -vx "$dialog" | head -n1) || true
-            [ -n "$box" ] && break
-            sleep 0.2
-        done
-        [ -n "$box" ] || fail "no progress while loading $path"
-        while xdotool search --onlyvisible --name '^Projekt laden$' 2>/dev/null | grep -qx "$box"; do
-            sleep 0.5
-        done
-    fi
-    wait_quiet "$app_pid"
+focus_canvas() {
+    # An empty spot of the editor canvas, away from the figure: a press and a release there
+    # change no pose, and no text field keeps the keyboard.
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove $((X + 20)) $((Y + 420)) click 1
+    xdotool mousemove $((X + 600)) $((Y + 600))
 }
 
-report "idle, 1 frame (start-up)"
-load "$work/p1000.kvr" 1000
-report "idle, 1,000 frames"
-load "$work/p20000.kvr" 20000
-report "idle, 20,000 frames"
-load "$work/p1.kvr" 1
-report "idle, 1 frame after 20,000"
+start_program() {
+    HOME=$work "$program" "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    main=""
+    for _ in $(seq 3000); do
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start: $(cat "$work/app.log")"
+        main=$(xdotool search --onlyvisible --name '^Kelvaro 2\.3$' 2>/dev/null | head -n1) && [ -n "$main" ] && break
+        sleep 0.2
+    done
+    [ -n "$main" ] || fail "no main window"
+    # A large project is loaded behind a progress box: wait until it is gone and the CPU rests.
+    local last=-1 now
+    for _ in $(seq 600); do
+        now=$(cpu_ticks "$app_pid")
+        [ "$now" -eq "$last" ] && break
+        last=$now
+        sleep 1
+    done
+    focus_canvas
+    sleep 1
+}
+stop_program() { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
+
+start_reference() {
+    "$plain" "$@" >"$work/plain.log" 2>&1 &
+    ref_pid=$!
+    pids+=("$ref_pid")
+    sleep 1
+    kill -0 "$ref_pid" 2>/dev/null || fail "the plain window ended at start: $(cat "$work/plain.log")"
+}
+stop_reference() { kill "$ref_pid" 2>/dev/null || true; wait "$ref_pid" 2>/dev/null || true; }
+
+printf '%-30s %12s %8s %14s %8s  %s\n' "state" "wake-ups/s" "%core" "plain Qt /s" "%core" "kelvaro's threads that woke (/s)"
+report() {
+    local what=$1 out app ref
+    out=$(measure_pair "$app_pid" "$ref_pid")
+    app=$(sed -n 1p <<<"$out"); ref=$(sed -n 2p <<<"$out")
+    read -r aw ac athreads <<<"$app"
+    read -r rw rc _ <<<"$ref"
+    printf '%-30s %12s %8s %14s %8s  %s\n' "$what" "$aw" "$ac" "$rw" "$rc" "${athreads:-none}"
+}
+
+start_reference
+start_program
+report "at rest, 1 frame"
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool key ctrl+v
+preview=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vorschau$' | head -n1) ||
+    fail "no preview"
+sleep 1
+focus_canvas
+sleep 1
+report "preview open, stopped"
+stop_program
+
+start_program "$work/p20000.kvr"
+report "at rest, 20,000 frames"
+stop_program
+stop_reference
 
 # The preview plays a 1,000-frame project at its preset 20 frames a second for 50 s.
-load "$work/p1000.kvr" 1000
+start_reference --fps 20
+start_program "$work/p1000.kvr"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 xdotool key ctrl+v
 preview=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vorschau$' | head -n1) ||
@@ -186,5 +194,8 @@ preview=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vorschau$' | h
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$preview")"
 xdotool mousemove $((X + 20)) $((Y + 440)) click 1
+xdotool mousemove $((X + 600)) $((Y + 600))
 sleep 1
 report "preview playing at 20 fps"
+stop_program
+stop_reference
