@@ -62,15 +62,18 @@ TEST_F(CanvasEvents, ReleaseOutsideTheCanvasStillReachesIt) {
     const Case cases[] = {
         {"below and left", {-30, 450}},
         {"above", {40, -12}},
-        {"right, over the other canvas", {480, 200}},
+        {"far right", {480, 200}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        pressButton(kEditorCanvas, Button::Left, {10, 10});
-        releaseButton(kEditorCanvas, Button::Left, c.release);
-        expectGadgetEvents(kEditorCanvas, {{GadgetEventKind::LeftButtonDown, 10},
-                                           {GadgetEventKind::LeftClick, 10},
-                                           {GadgetEventKind::LeftButtonUp, c.release.y}});
+    for (const int canvas : {kEditorCanvas, kStripCanvas}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(canvas);
+            pressButton(canvas, Button::Left, {10, 10});
+            releaseButton(canvas, Button::Left, c.release);
+            expectGadgetEvents(canvas, {{GadgetEventKind::LeftButtonDown, 10},
+                                        {GadgetEventKind::LeftClick, 10},
+                                        {GadgetEventKind::LeftButtonUp, c.release.y}});
+        }
     }
 }
 

@@ -69,10 +69,14 @@ TEST_F(FieldEdits, ProgrammaticChangesReportNothing) {
     EXPECT_EQ(platform::gadgetText(kFpsField), "20");
 }
 
-TEST_F(FieldEdits, TextOfAGadgetThatIsNoFieldOrIsGoneIsEmpty) {
+using GadgetTexts = SeamTest;
+
+TEST_F(GadgetTexts, TextOfAGadgetThatIsNoFieldOrIsGoneIsEmpty) {
+    EXPECT_EQ(platform::gadgetText(kFpsField), "");
     EXPECT_EQ(platform::gadgetText(kEditorCanvas), "");
-    EXPECT_EQ(platform::gadgetText(kPreviewSlider), "");
     EXPECT_EQ(platform::gadgetText(42), "");
+    ASSERT_TRUE(platform::openPreviewWindow(previewWindowSpec()));
+    EXPECT_EQ(platform::gadgetText(kPreviewSlider), "");
     platform::closeWindow(kPreviewWindow);
     EXPECT_EQ(platform::gadgetText(kFpsField), "");
     EXPECT_EQ(platform::gadgetText(kOnionCombo), "5");
