@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace kelvaro {
 
 enum class EventType {
@@ -7,6 +9,7 @@ enum class EventType {
     CloseRequest,  // window: the window stays open; the loop decides
     Command,       // command: menu, shortcut or toolbar
     Gadget,        // gadget, kind (+ wheelNotches / y)
+    OpenFile,      // window, path: a project file dropped onto the window
 };
 
 enum class GadgetEventKind {
@@ -30,6 +33,7 @@ struct Event {
     GadgetEventKind kind = GadgetEventKind::Changed;
     int wheelNotches = 0;  // delta / 120, truncated; positive away from the user
     int y = 0;             // pointer y in the gadget's own coordinates, for mouse kinds
+    std::string path;      // OpenFile: the file's name as the system spells it
 };
 
 }  // namespace kelvaro

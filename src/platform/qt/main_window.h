@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWidget>
@@ -30,6 +31,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A project file dropped from a file manager opens as "Projekt laden" would open it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* client_ = nullptr;
@@ -40,5 +45,9 @@ private:
 };
 
 MainWindow* mainWindow();
+
+// The project file a drop carries: exactly one local file whose name ends in ".kvr" (ASCII case
+// ignored) or whose first line is a project's first group. Empty for any other drop.
+QString droppedProjectPath(const QMimeData* data);
 
 }  // namespace kelvaro::platform::qt
