@@ -13,6 +13,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The install rules see /usr as their prefix and the staging folder as DESTDIR, so what they
 # write into files (the manual page's paths) is where the package puts them.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX ${CPACK_PACKAGING_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES OFF)
 
 set(CPACK_DEBIAN_PACKAGE_NAME kelvaro)

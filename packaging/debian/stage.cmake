@@ -1,6 +1,6 @@
 # Runs in cpack after the install rules have filled the staging folder and before it is packed:
 # does to the staged files what Debian's packaging tools would (dh_strip, dh_compress,
-# dh_installchangelogs) and writes the copyright file Debian wants.
+# dh_installchangelogs, dh_lintian) and writes the copyright file Debian wants.
 cmake_minimum_required(VERSION 3.22)
 
 set(stage "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
@@ -33,7 +33,8 @@ set(COPYRIGHT "${CMAKE_MATCH_1}")
 string(REGEX REPLACE "\n+$" "" licence "${licence}")
 string(REGEX REPLACE "^MIT License\n\n" "" licence "${licence}")
 string(REPLACE "\n\n" "\n.\n" licence "${licence}")
-string(REGEX REPLACE "(^|\n)" "\\1 " LICENSE "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
+set(LICENSE " ${licence}")
 set(MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${doc}/copyright" @ONLY)
 file(REMOVE "${doc}/LICENSE")
@@ -47,3 +48,7 @@ if(NOT status EQUAL 0)
 endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/changelog.in" "${doc}/changelog.Debian" @ONLY)
 run(gzip -9nf "${doc}/changelog.Debian")
+
+# (file(INSTALL) would put it below DESTDIR a second time.)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/lintian-overrides"
+               "${stage}/share/lintian/overrides/${CPACK_DEBIAN_PACKAGE_NAME}" COPYONLY)
