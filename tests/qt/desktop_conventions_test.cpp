@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QImageReader>
@@ -169,7 +170,10 @@ protected:
             QCoreApplication::sendEvent(window, &leave);
             return false;
         }
-        QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(at + QPoint(3, 2), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(at + QPoint(3, 2)), actions, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &drop);
         EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "a move would delete the user's file";
         return drop.isAccepted();

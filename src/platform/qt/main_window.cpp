@@ -302,11 +302,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    acceptAsCopy(event);
+    dragTaken_ = acceptAsCopy(event);
 }
 
+// The file was judged when the drag came in; a move over the window does not read it again.
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    acceptAsCopy(event);
+    if (dragTaken_ && (event->possibleActions() & Qt::CopyAction) != 0) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {

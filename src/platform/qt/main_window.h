@@ -42,6 +42,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::vector<QLabel*> statusFields_;
+    bool dragTaken_ = false;  // the drag over the window carries a project file
 };
 
 MainWindow* mainWindow();
