@@ -1,7 +1,6 @@
 #include "project/project_io.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -13,6 +12,7 @@
 #include "base/numbers.h"
 #include "edit/frame_operations.h"
 #include "edit/inbetween_series.h"
+#include "messages/file_errors.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "project/bone_fields.h"
@@ -167,11 +167,12 @@ SaveOutcome saveProject(Document& doc) {
         const GroupKeyFile file = projectDocument(doc.frames);
         error = file.save(path);
     } catch (const std::bad_alloc&) {
-        error = files::Error{ENOMEM, "Nicht genug Arbeitsspeicher"};
+        error = files::Error{files::ErrorKind::OutOfMemory, path, {}};
     }
     if (error) {
         platform::showError("Projekt speichern", "Das Projekt konnte nicht in „" + path +
-                                                     "“ gespeichert werden:\n" + error->reason);
+                                                     "“ gespeichert werden:\n" +
+                                                     files::describe(*error));
         return SaveOutcome::Failed;
     }
     doc.projectSaved = true;
@@ -209,9 +210,9 @@ LoadResult readProjectPoses(const std::string& path, FrameList& poses) {
     if (std::optional<files::Error> error = file.open(path)) {
         // The open dialog lets through a name that names nothing; there is nothing to load then.
         // Anything else that exists but cannot be read, a folder included, deserves a reason.
-        if (error->code == ENOENT)
-            return {LoadOutcome::Missing, loadErrorText(path, error->reason)};
-        return refuseLoad(path, error->reason);
+        if (error->kind == files::ErrorKind::NotFound)
+            return {LoadOutcome::Missing, loadErrorText(path, files::describe(*error))};
+        return refuseLoad(path, files::describe(*error));
     }
     if (file.groupCount() == 0) {
         return refuseLoad(path,

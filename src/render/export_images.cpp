@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "messages/file_errors.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "raster/bmp.h"
@@ -33,34 +34,41 @@ struct ExportBuffers {
     std::vector<std::uint8_t> bytes;
 };
 
-void recordResult(const std::optional<files::Error>& error, const std::string& path,
+// Returns whether the file was written.
+bool recordResult(const std::optional<std::string>& failure, const std::string& path,
                   ExportReport& report) {
-    if (error) {
-        if (report.failed.empty())
-            report.firstReason = error->reason;
-        report.failed.push_back(path);
-    } else {
+    if (!failure) {
         report.written += 1;
+        return true;
     }
+    if (report.failed.empty())
+        report.firstReason = *failure;
+    report.failed.push_back(path);
+    return false;
 }
 
-void writePicture(const Image* picture, const std::string& path, PictureEncoder encode,
+// Returns whether the file was written.
+bool writePicture(const Image* picture, const std::string& path, PictureEncoder encode,
                   std::vector<std::uint8_t>& bytes, ExportReport& report) {
-    std::optional<files::Error> error;
+    std::optional<std::string> failure;
     if (picture == nullptr) {
-        error = files::Error{0, "Bild konnte nicht erzeugt werden"};
+        failure = "Bild konnte nicht erzeugt werden";
     } else {
+        std::optional<files::Error> error;
         try {
             encode(*picture, bytes);
             error = files::replaceFile(path, bytes, files::FolderSync::ByCaller);
         } catch (const std::bad_alloc&) {
-            error = files::Error{0, "Nicht genug Arbeitsspeicher"};
+            error = files::Error{files::ErrorKind::OutOfMemory, path, {}};
         }
+        if (error)
+            failure = files::describe(*error);
     }
-    recordResult(error, path, report);
+    return recordResult(failure, path, report);
 }
 
-void exportFrame(Document& doc, const ExportTarget& target, int position, ExportBuffers& buffers,
+// Returns false when a file failed and the target asks to stop there.
+bool exportFrame(Document& doc, const ExportTarget& target, int position, ExportBuffers& buffers,
                  ExportReport& report) {
     const PictureEncoder encode = target.encode != nullptr ? target.encode : encodeBmpPicture;
     // Drawn from the pose, not taken from the frame's picture: exact even while a drag has not
@@ -71,13 +79,17 @@ void exportFrame(Document& doc, const ExportTarget& target, int position, Export
         picture = &buffers.picture;
     } catch (const std::bad_alloc&) {
     }
-    writePicture(picture, exportFileName(target.base, position, 'l', target.extension), encode,
-                 buffers.bytes, report);
+    // Whether the walk goes on after a file.
+    const auto goesOn = [&](bool written) { return written || !target.stopAtFirstFailure; };
+    if (!goesOn(writePicture(picture, exportFileName(target.base, position, 'l', target.extension),
+                             encode, buffers.bytes, report))) {
+        return false;
+    }
     const std::string mirroredName = exportFileName(target.base, position, 'r', target.extension);
     if (target.encode == nullptr) {
         // A BMP's rows are written reversed straight from the picture: no mirrored copy.
-        writePicture(picture, mirroredName, encodeMirroredBmpPicture, buffers.bytes, report);
-        return;
+        return goesOn(
+            writePicture(picture, mirroredName, encodeMirroredBmpPicture, buffers.bytes, report));
     }
     const Image* mirrored = nullptr;
     if (picture != nullptr) {
@@ -87,7 +99,7 @@ void exportFrame(Document& doc, const ExportTarget& target, int position, Export
         } catch (const std::bad_alloc&) {
         }
     }
-    writePicture(mirrored, mirroredName, encode, buffers.bytes, report);
+    return goesOn(writePicture(mirrored, mirroredName, encode, buffers.bytes, report));
 }
 
 }  // namespace
@@ -115,7 +127,8 @@ ExportReport exportPictures(Document& doc, const ExportTarget& target,
     const int last = target.last < 0 ? count - 1 : std::min(target.last, count - 1);
     ExportBuffers buffers;
     for (int position = std::max(target.first, 0); position <= last; ++position) {
-        exportFrame(doc, target, position, buffers, report);
+        if (!exportFrame(doc, target, position, buffers, report))
+            break;
         if (progress && !progress(position - target.first + 1)) {
             report.cancelled = true;
             break;

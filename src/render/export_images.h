@@ -32,6 +32,9 @@ struct ExportTarget {
     PictureEncoder encode = nullptr;  // BMP when none
     int first = 0;                    // positions, both included
     int last = -1;                    // -1: the last frame
+    // The walk ends at the first file that cannot be written, drawing nothing after it (the
+    // command line); otherwise every file is tried and the failures reported together.
+    bool stopAtFirstFailure = false;
 };
 
 // Called after each frame with the number of frames done; false stops the walk (cancelled).
