@@ -6,7 +6,6 @@
 
 #include "messages/file_errors.h"
 #include "platform/files.h"
-#include "platform/platform.h"
 #include "raster/bmp.h"
 #include "raster/draw.h"
 #include "render/draw_frame.h"
@@ -14,8 +13,6 @@
 namespace kelvaro {
 
 namespace {
-
-constexpr int kProgressFrom = 10;
 
 void encodeBmpPicture(const Image& picture, std::vector<std::uint8_t>& out) {
     encodeBmp(picture, out);
@@ -141,18 +138,11 @@ ExportReport exportPictures(Document& doc, const ExportTarget& target,
     return report;
 }
 
-ExportReport exportImagesTo(Document& doc, const std::string& base) {
-    const int count = doc.frames.size();
-    const bool showProgress = count >= kProgressFrom;
-    if (showProgress)
-        platform::beginProgress("Bilder exportieren", "Bilder werden exportiert …", count);
+ExportReport exportImagesTo(Document& doc, const std::string& base, const ProgressSink& progress) {
+    const ProgressRun run(progress, doc.frames.size());
     ExportTarget target;
     target.base = base;
-    const ExportReport report = exportPictures(
-        doc, target, [&](int done) { return !showProgress || platform::progressStep(done); });
-    if (showProgress)
-        platform::endProgress();
-    return report;
+    return exportPictures(doc, target, [&](int done) { return run.step(done); });
 }
 
 std::string exportFailureText(const ExportReport& report) {
@@ -163,17 +153,6 @@ std::string exportFailureText(const ExportReport& report) {
                           : std::to_string(failures) + " Dateien konnten") +
            " nicht geschrieben werden, zuerst „" + report.failed.front() + "“:\n" +
            report.firstReason;
-}
-
-void exportImages(Document& doc) {
-    if (doc.frames.empty())
-        return;
-    const std::string base = platform::saveFileDialog("Bilder exportieren", FileFilter{});
-    if (base.empty())
-        return;
-    const ExportReport report = exportImagesTo(doc, base);
-    if (!report.failed.empty())
-        platform::showError("Bilder exportieren", exportFailureText(report));
 }
 
 }  // namespace kelvaro
