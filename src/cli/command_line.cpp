@@ -34,14 +34,6 @@ constexpr std::array<std::string_view, 6> kToolkitSwitches = {
 constexpr std::array<std::string_view, 3> kToolkitOptionsWithEquals = {
     "-style=", "-stylesheet=", "-qmljsdebugger="};
 
-constexpr std::array<std::string_view, 7> kRenderOptions = {
-    "--export", "--gif", "--format", "--fps", "--mirror", "--from", "--to"};
-
-bool isRenderOption(std::string_view argument) {
-    const std::string_view name = argument.substr(0, argument.find('='));
-    return std::find(kRenderOptions.begin(), kRenderOptions.end(), name) != kRenderOptions.end();
-}
-
 CommandLine usageError(std::string message) {
     CommandLine line;
     line.action = Action::UsageError;
@@ -96,11 +88,106 @@ std::optional<int> readWholeNumber(std::string_view text, int lowest, int highes
     return value;
 }
 
+// What an option makes of its value: nothing when it is fine, else the usage error.
+using OptionReader = std::optional<std::string> (*)(CommandLine& line, std::string_view value);
+
+std::optional<std::string> readExport(CommandLine& line, std::string_view value) {
+    if (value.empty())
+        return "--export erwartet einen Dateinamen-Anfang.";
+    if (value == "-") {
+        return "--export schreibt mehrere Dateien und nicht in die Standardausgabe; "
+               "„-“ gilt nur mit --gif.";
+    }
+    line.outBase = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> readGif(CommandLine& line, std::string_view value) {
+    if (value.empty())
+        return "--gif erwartet einen Dateinamen.";
+    line.gifPath = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> readFormat(CommandLine& line, std::string_view value) {
+    if (value == "bmp") {
+        line.format = PictureFormat::Bmp;
+    } else if (value == "png") {
+        line.format = PictureFormat::Png;
+    } else {
+        return "--format kennt nur bmp und png, nicht „" + std::string(value) + "“.";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readFps(CommandLine& line, std::string_view value) {
+    // Any rate above the limit is told as too fast once the command is known to be a GIF.
+    const std::optional<int> fps = readWholeNumber(value, 1, std::numeric_limits<int>::max());
+    if (!fps) {
+        return "--fps erwartet eine ganze Zahl von 1 bis " +
+               std::to_string(kMaxGifFramesPerSecond) + ", nicht „" + std::string(value) + "“.";
+    }
+    line.framesPerSecond = *fps;
+    return std::nullopt;
+}
+
+std::optional<std::string> readMirror(CommandLine& line, std::string_view) {
+    line.mirror = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> readFrameNumber(std::optional<int>& bound, std::string_view name,
+                                           std::string_view value) {
+    bound = readWholeNumber(value, 1, kMaxFrameNumber);
+    if (!bound)
+        return std::string(name) + " erwartet eine Bildnummer ab 1, nicht „" + std::string(value) +
+               "“.";
+    return std::nullopt;
+}
+
+std::optional<std::string> readFrom(CommandLine& line, std::string_view value) {
+    return readFrameNumber(line.from, "--from", value);
+}
+
+std::optional<std::string> readTo(CommandLine& line, std::string_view value) {
+    return readFrameNumber(line.to, "--to", value);
+}
+
+struct RenderOption {
+    std::string_view name;
+    bool takesValue;
+    OptionReader read;
+};
+
+// Every option of a rendering command; --help lists the same.
+constexpr std::array<RenderOption, 7> kRenderOptions = {{
+    {"--export", true, readExport},
+    {"--gif", true, readGif},
+    {"--format", true, readFormat},
+    {"--fps", true, readFps},
+    {"--mirror", false, readMirror},
+    {"--from", true, readFrom},
+    {"--to", true, readTo},
+}};
+
+const RenderOption* renderOption(std::string_view argument) {
+    const std::string_view name = argument.substr(0, argument.find('='));
+    const auto found =
+        std::find_if(kRenderOptions.begin(), kRenderOptions.end(),
+                     [&](const RenderOption& option) { return option.name == name; });
+    return found == kRenderOptions.end() ? nullptr : &*found;
+}
+
+bool isRenderOption(std::string_view argument) {
+    return renderOption(argument) != nullptr;
+}
+
 // The strict reading of a rendering command: every option known, none twice, one project.
 CommandLine parseRender(std::span<const std::string> arguments) {
     CommandLine line;
     line.action = Action::Render;
-    bool seenFormat = false, seenFps = false, optionsEnded = false;
+    std::vector<std::string_view> seen;
+    bool optionsEnded = false;
     int projects = 0;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -113,80 +200,29 @@ CommandLine parseRender(std::span<const std::string> arguments) {
             optionsEnded = true;
             continue;
         }
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        if (name == "--mirror") {
-            if (equals != std::string_view::npos)
-                return usageError("--mirror erwartet keinen Wert.");
-            if (line.mirror)
-                return usageError("--mirror ist mehrfach angegeben.");
-            line.mirror = true;
-            continue;
-        }
-        if (!isRenderOption(argument))
+        const RenderOption* option = renderOption(argument);
+        if (option == nullptr)
             return usageError("Unbekannte Option „" + std::string(argument) + "“.");
+        const std::size_t equals = argument.find('=');
         std::string_view value;
-        if (equals != std::string_view::npos) {
+        if (!option->takesValue) {
+            if (equals != std::string_view::npos)
+                return usageError(std::string(option->name) + " erwartet keinen Wert.");
+        } else if (equals != std::string_view::npos) {
             value = argument.substr(equals + 1);
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            return usageError(std::string(name) + " erwartet einen Wert.");
+            return usageError(std::string(option->name) + " erwartet einen Wert.");
         }
-        auto twice = [&] { return usageError(std::string(name) + " ist mehrfach angegeben."); };
-        if (name == "--export") {
-            if (!line.outBase.empty())
-                return twice();
-            if (value.empty())
-                return usageError("--export erwartet einen Dateinamen-Anfang.");
-            if (value == "-") {
-                return usageError(
-                    "--export schreibt mehrere Dateien und nicht in die Standardausgabe; "
-                    "„-“ gilt nur mit --gif.");
-            }
-            line.outBase = value;
-        } else if (name == "--gif") {
-            if (!line.gifPath.empty())
-                return twice();
-            if (value.empty())
-                return usageError("--gif erwartet einen Dateinamen.");
-            line.gifPath = value;
-        } else if (name == "--format") {
-            if (seenFormat)
-                return twice();
-            seenFormat = true;
-            if (value == "bmp") {
-                line.format = PictureFormat::Bmp;
-            } else if (value == "png") {
-                line.format = PictureFormat::Png;
-            } else {
-                return usageError("--format kennt nur bmp und png, nicht „" + std::string(value) +
-                                  "“.");
-            }
-        } else if (name == "--fps") {
-            if (seenFps)
-                return twice();
-            seenFps = true;
-            // Any rate above the limit is told as too fast once the command is known to be a GIF.
-            const std::optional<int> fps =
-                readWholeNumber(value, 1, std::numeric_limits<int>::max());
-            if (!fps) {
-                return usageError("--fps erwartet eine ganze Zahl von 1 bis " +
-                                  std::to_string(kMaxGifFramesPerSecond) + ", nicht „" +
-                                  std::string(value) + "“.");
-            }
-            line.framesPerSecond = *fps;
-        } else {
-            std::optional<int>& bound = name == "--from" ? line.from : line.to;
-            if (bound)
-                return twice();
-            bound = readWholeNumber(value, 1, kMaxFrameNumber);
-            if (!bound) {
-                return usageError(std::string(name) + " erwartet eine Bildnummer ab 1, nicht „" +
-                                  std::string(value) + "“.");
-            }
-        }
+        if (isOneOf(option->name, seen))
+            return usageError(std::string(option->name) + " ist mehrfach angegeben.");
+        seen.push_back(option->name);
+        if (std::optional<std::string> error = option->read(line, value))
+            return usageError(std::move(*error));
     }
+    const bool seenFormat = isOneOf("--format", seen);
+    const bool seenFps = isOneOf("--fps", seen);
     if (line.outBase.empty() == line.gifPath.empty())
         return usageError("Genau eines von --export und --gif angeben.");
     if (seenFormat && line.outBase.empty())

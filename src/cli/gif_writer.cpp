@@ -136,116 +136,138 @@ std::vector<int> gifDelays(int count, std::int64_t intervalMs) {
     return delays;
 }
 
+namespace {
+
+// What the first pass over the pictures learns: their size and their colours.
+struct GifColours {
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<std::uint32_t>> palettes;  // each picture's own
+    std::vector<std::uint32_t> shared;                 // all pictures' together
+    bool sharedFits = true;                            // shared holds at most 256 colours
+    std::optional<int> tooManyColours;                 // the picture that can be no GIF
+};
+
+// A picture that cannot be a GIF is found before anything is encoded.
+GifColours gatherColours(int count, const PictureAt& picture) {
+    GifColours found;
+    found.palettes.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const Image& image = picture(k);
+        if (k == 0) {
+            found.width = image.width();
+            found.height = image.height();
+        }
+        std::optional<std::vector<std::uint32_t>> colours = exactColours(image, kGifMaxColours);
+        if (!colours) {
+            found.tooManyColours = k;
+            return found;
+        }
+        if (found.sharedFits) {
+            std::vector<std::uint32_t> merged;
+            std::set_union(found.shared.begin(), found.shared.end(), colours->begin(),
+                           colours->end(), std::back_inserter(merged));
+            found.shared = std::move(merged);
+            found.sharedFits = found.shared.size() <= kGifMaxColours;
+        }
+        found.palettes.push_back(std::move(*colours));
+    }
+    return found;
+}
+
+// The screen and the application extension that makes viewers loop: count 0 means forever.
+bool putScreen(GifFileType* gif, const GifColours& colours) {
+    static const char kLoopName[] = "NETSCAPE2.0";
+    const GifByteType loopForever[] = {1, 0, 0};
+    EGifSetGifVersion(gif, true);
+    const ColourMap sharedMap = colours.sharedFits ? makeColourMap(colours.shared) : nullptr;
+    return EGifPutScreenDesc(gif, colours.width, colours.height, kColourResolution, 0,
+                             sharedMap.get()) == GIF_OK &&
+           EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, 11, kLoopName) == GIF_OK &&
+           EGifPutExtensionBlock(gif, 3, loopForever) == GIF_OK &&
+           EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+// One picture with its delay and, without a shared palette, its own. `line` is the reused row.
+bool putPicture(GifFileType* gif, const Image& image, const std::vector<std::uint32_t>& colours,
+                bool ownMap, int delay, std::vector<GifPixelType>& line) {
+    ColourTable indices;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        indices.value(indices.find(colours[i])) = static_cast<std::uint8_t>(i);
+
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = delay;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const auto extensionSize = static_cast<int>(EGifGCBToExtension(&control, extension));
+    const ColourMap localMap = ownMap ? makeColourMap(colours) : nullptr;
+    const int width = image.width();
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, extensionSize, extension) != GIF_OK ||
+        EGifPutImageDesc(gif, 0, 0, width, image.height(), false, localMap.get()) != GIF_OK)
+        return false;
+    std::uint32_t previous = kNoKey;
+    GifPixelType previousIndex = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* pixel = image.row(y);
+        for (std::size_t x = 0; x < line.size(); ++x, pixel += Image::kBytesPerPixel) {
+            const std::uint32_t key = keyAt(pixel);
+            if (key != previous) {
+                previous = key;
+                previousIndex = indices.value(indices.find(key));
+            }
+            line[x] = previousIndex;
+        }
+        if (EGifPutLine(gif, line.data(), width) != GIF_OK)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 GifResult encodeGif(int count, const PictureAt& picture, std::int64_t intervalMs,
                     const GifProgress& progress) {
     GifResult result;
     if (count <= 0)
         return result;
-
-    // The colours first: a picture that cannot be a GIF is refused before anything is encoded.
-    std::vector<std::vector<std::uint32_t>> palettes;
-    palettes.reserve(static_cast<std::size_t>(count));
-    std::vector<std::uint32_t> shared;
-    bool sharedFits = true;
-    int width = 0, height = 0;
-    for (int k = 0; k < count; ++k) {
-        const Image& image = picture(k);
-        if (k == 0) {
-            width = image.width();
-            height = image.height();
-        }
-        std::optional<std::vector<std::uint32_t>> colours = exactColours(image, kGifMaxColours);
-        if (!colours) {
-            result.tooManyColours = k;
-            return result;
-        }
-        if (sharedFits) {
-            std::vector<std::uint32_t> merged;
-            std::set_union(shared.begin(), shared.end(), colours->begin(), colours->end(),
-                           std::back_inserter(merged));
-            shared = std::move(merged);
-            sharedFits = shared.size() <= kGifMaxColours;
-        }
-        palettes.push_back(std::move(*colours));
+    GifColours colours = gatherColours(count, picture);
+    if (colours.tooManyColours) {
+        result.tooManyColours = colours.tooManyColours;
+        return result;
     }
 
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&result.bytes, writeToVector, &error));
-    if (!gif) {
-        result.error = encoderError(error);
-        return result;
-    }
-    auto fail = [&](GifFileType* file) {
-        result.error = encoderError(file->Error);
+    // Every failure leaves no bytes behind, only the reason.
+    const auto fail = [&](std::string reason) {
+        result.error = std::move(reason);
         result.bytes.clear();
         return std::move(result);
     };
-    EGifSetGifVersion(gif.get(), true);
-    const ColourMap sharedMap = sharedFits ? makeColourMap(shared) : nullptr;
-    if (EGifPutScreenDesc(gif.get(), width, height, kColourResolution, 0, sharedMap.get()) !=
-        GIF_OK)
-        return fail(gif.get());
-
-    // The application extension that makes viewers loop: count 0 means forever.
-    static const char kLoopName[] = "NETSCAPE2.0";
-    const GifByteType loopForever[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-        EGifPutExtensionBlock(gif.get(), 11, kLoopName) != GIF_OK ||
-        EGifPutExtensionBlock(gif.get(), 3, loopForever) != GIF_OK ||
-        EGifPutExtensionTrailer(gif.get()) != GIF_OK)
-        return fail(gif.get());
+    if (!gif)
+        return fail(encoderError(error));
+    if (!putScreen(gif.get(), colours))
+        return fail(encoderError(gif->Error));
 
     const std::vector<int> delays = gifDelays(count, intervalMs);
-    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    std::vector<GifPixelType> line(static_cast<std::size_t>(colours.width));
     for (int k = 0; k < count; ++k) {
-        const std::vector<std::uint32_t>& colours =
-            sharedFits ? shared : palettes[static_cast<std::size_t>(k)];
-        ColourTable indices;
-        for (std::size_t i = 0; i < colours.size(); ++i)
-            indices.value(indices.find(colours[i])) = static_cast<std::uint8_t>(i);
-
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSE_DO_NOT;
-        control.UserInputFlag = false;
-        control.DelayTime = delays[static_cast<std::size_t>(k)];
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType extension[4];
-        const auto extensionSize = static_cast<int>(EGifGCBToExtension(&control, extension));
-        const ColourMap localMap = sharedFits ? nullptr : makeColourMap(colours);
-        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, extensionSize, extension) !=
-                GIF_OK ||
-            EGifPutImageDesc(gif.get(), 0, 0, width, height, false, localMap.get()) != GIF_OK)
-            return fail(gif.get());
-
         const Image& image = picture(k);
-        if (image.width() != width || image.height() != height) {
-            result.error = "Die Bilder eines GIF müssen gleich groß sein.";
-            result.bytes.clear();
-            return result;
-        }
-        std::uint32_t previous = kNoKey;
-        GifPixelType previousIndex = 0;
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* pixel = image.row(y);
-            for (std::size_t x = 0; x < line.size(); ++x, pixel += Image::kBytesPerPixel) {
-                const std::uint32_t key = keyAt(pixel);
-                if (key != previous) {
-                    previous = key;
-                    previousIndex = indices.value(indices.find(key));
-                }
-                line[x] = previousIndex;
-            }
-            if (EGifPutLine(gif.get(), line.data(), width) != GIF_OK)
-                return fail(gif.get());
-        }
+        if (image.width() != colours.width || image.height() != colours.height)
+            return fail("Die Bilder eines GIF müssen gleich groß sein.");
+        const std::vector<std::uint32_t>& palette =
+            colours.sharedFits ? colours.shared : colours.palettes[static_cast<std::size_t>(k)];
+        if (!putPicture(gif.get(), image, palette, !colours.sharedFits,
+                        delays[static_cast<std::size_t>(k)], line))
+            return fail(encoderError(gif->Error));
         if (progress)
             progress(k + 1);
     }
-    GifFileType* file = gif.release();
-    if (EGifCloseFile(file, &error) != GIF_OK) {
-        result.error = encoderError(error);
-        result.bytes.clear();
-    }
+    if (EGifCloseFile(gif.release(), &error) != GIF_OK)
+        return fail(encoderError(error));
     return result;
 }
 
