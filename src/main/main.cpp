@@ -12,6 +12,7 @@
 #include "cli/render_command.h"
 #include "platform/platform.h"
 #include "platform/qt/command_line.h"
+#include "program.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int usageError(const kelvaro::cli::CommandLine& line) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
     using namespace kelvaro;
     // Everything that needs no window is answered before the toolkit starts, so it works without
     // a display and without any of the toolkit's platform plug-ins.
@@ -65,3 +66,9 @@ int main(int argc, char** argv) {
     }
     return runApplication(window.project);
 }
+
+#ifndef _WIN32
+int main(int argc, char** argv) {
+    return runProgram(argc, argv);
+}
+#endif
