@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_report.h"
-#include "figure/pose.h"
 #include "edit/frame_operations.h"
 #include "edit/inbetween_series.h"
 #include "edit/onion_skin.h"
+#include "figure/pose.h"
 #include "platform/ids.h"
 #include "project/group_key_file.h"
 #include "project/project_io.h"
@@ -25,9 +25,9 @@ std::unique_ptr<Document> animation(int count) {
     doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
     newProject(doc);
     for (int i = 1; i < count; ++i) {
-        newFrame(doc);
-        setBonePose(doc.frames.current().bones, 0, 190 - 5 * i, 70);
-        refreshFrameImages(doc);
+        newFrame(doc, doc.selected);
+        setBonePose(doc.frames.at(doc.selected).bones, 0, 190 - 5 * i, 70);
+        refreshFrameImages(doc, doc.selected);
     }
     return owned;
 }
@@ -40,7 +40,7 @@ void editorRedraw(benchmark::State& state, bool cached) {
     const int selected = doc.frames.size() - 1;
     for (auto _ : state) {
         drawEditorFrame(canvas, doc.frames, doc.images, selected, Handles::Show, 11,
-                  cached ? &cache : nullptr);
+                        cached ? &cache : nullptr);
         benchmark::DoNotOptimize(canvas.data());
     }
 }
@@ -66,7 +66,8 @@ void editorRedrawWhileDragging(benchmark::State& state) {
     for (auto _ : state) {
         angle = angle == 90 ? 100 : 90;
         setBonePose(bones, 0, angle, 70);
-        drawEditorFrame(canvas, doc.frames, doc.images, doc.frames.size() - 1, Handles::Show, 11, &cache);
+        drawEditorFrame(canvas, doc.frames, doc.images, doc.frames.size() - 1, Handles::Show, 11,
+                        &cache);
         benchmark::DoNotOptimize(canvas.data());
     }
 }
@@ -78,7 +79,7 @@ void renderFramePicture(benchmark::State& state) {
     auto owned = animation(1);
     Document& doc = *owned;
     for (auto _ : state) {
-        const ImageHandle picture = renderPicture(doc.images, doc.frames.current().bones);
+        const ImageHandle picture = renderPicture(doc.images, doc.frames.at(doc.selected).bones);
         doc.images.free(picture);
     }
 }
@@ -88,7 +89,7 @@ BENCHMARK(renderFramePicture);
 void renderZeroLengthBonesPicture(benchmark::State& state) {
     auto owned = animation(1);
     Document& doc = *owned;
-    Figure& bones = doc.frames.current().bones;
+    Figure& bones = doc.frames.at(doc.selected).bones;
     for (int i = 0; i < kBoneCount; ++i)
         setBonePose(bones, i, bones[i].angle, 0);
     for (auto _ : state) {
@@ -102,7 +103,7 @@ BENCHMARK(renderZeroLengthBonesPicture);
 void makeFrameImagesOfOneFrame(benchmark::State& state) {
     auto owned = animation(1);
     Document& doc = *owned;
-    Frame& frame = doc.frames.current();
+    Frame& frame = doc.frames.at(doc.selected);
     freeFrameImages(doc.images, frame);
     for (auto _ : state) {
         makeFrameImages(doc, frame);
@@ -119,7 +120,7 @@ void newFrameAfterTheCurrent(benchmark::State& state) {
     auto owned = animation(2);
     Document& doc = *owned;
     for (auto _ : state) {
-        newFrame(doc);
+        newFrame(doc, doc.selected);
         state.PauseTiming();
         removeFrame(doc);
         state.ResumeTiming();
@@ -146,7 +147,7 @@ void inBetweenSeries(benchmark::State& state) {
         owned = animation(2);  // the previous document is freed untimed too
         Document& doc = *owned;
         state.ResumeTiming();
-        createInBetweenSeries(doc, static_cast<std::int32_t>(state.range(0)));
+        createInBetweenSeries(doc, doc.selected, static_cast<std::int32_t>(state.range(0)));
         benchmark::DoNotOptimize(doc.frames.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -158,7 +159,7 @@ void projectText(benchmark::State& state) {
     auto owned = animation(static_cast<int>(state.range(0)));
     Document& doc = *owned;
     for (auto _ : state) {
-        const GroupKeyFile file = projectDocument(doc.frames, 0);
+        const GroupKeyFile file = projectDocument(doc.frames);
         benchmark::DoNotOptimize(file.assemble());
     }
 }
@@ -167,7 +168,7 @@ BENCHMARK(projectText)->Arg(100);
 void projectParse(benchmark::State& state) {
     auto owned = animation(static_cast<int>(state.range(0)));
     Document& doc = *owned;
-    const std::vector<std::uint8_t> bytes = projectDocument(doc.frames, 0).assemble();
+    const std::vector<std::uint8_t> bytes = projectDocument(doc.frames).assemble();
     for (auto _ : state) {
         GroupKeyFile file = GroupKeyFile::parse(bytes);
         FrameList frames;

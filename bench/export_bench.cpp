@@ -62,7 +62,7 @@ Document& animation() {
     static Document doc;
     if (doc.frames.empty()) {
         for (int i = 0; i < kFrames; ++i) {
-            Figure& bones = doc.frames.insert().bones;
+            Figure& bones = doc.frames.append().bones;
             applyDefaultPose(bones);
             setBonePose(bones, 0, 190 - i % 90, 70);
             setBonePose(bones, 5, 170 + i % 45, 70);
@@ -75,7 +75,7 @@ Document& animation() {
 const std::string& projectFile() {
     static const std::string path = [] {
         const std::string file = (benchFolder() / "walk.kvr").string();
-        if (projectDocument(animation().frames, 0).save(file))
+        if (projectDocument(animation().frames).save(file))
             std::abort();
         return file;
     }();

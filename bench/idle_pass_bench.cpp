@@ -27,9 +27,10 @@ struct IdleProgram {
         Document& doc = state.doc;
         const Frame first = doc.frames.at(0);
         for (int i = 1; i < count; ++i) {
-            Frame& frame = doc.frames.insert();
+            Frame& frame = doc.frames.append();
             frame = first;
-            stripAddItem(doc.strip.get(), frame.thumbnail);
+            stripInsertItem(doc.strip.get(), i, frame.thumbnail);
+            selectFrame(doc, i);
         }
         runPass(state, 0);  // draws once; later passes find nothing changed
     }

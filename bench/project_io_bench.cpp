@@ -69,8 +69,7 @@ std::filesystem::path benchFolder() {
 FrameList poses(int count) {
     FrameList frames;
     for (int i = 0; i < count; ++i) {
-        frames.last();
-        Figure& bones = frames.insert().bones;
+        Figure& bones = frames.append().bones;
         applyDefaultPose(bones);
         recomputeOffsets(bones);
         setBonePose(bones, i % kBoneCount, 100 + (i * 37) % 200, 40 + i % 50);
@@ -84,7 +83,7 @@ std::string projectFile(int count) {
         (benchFolder() / ("project" + std::to_string(count) + ".kvr")).string();
     if (!std::filesystem::exists(path)) {
         FrameList frames = poses(count);
-        if (projectDocument(frames, 0).save(path))
+        if (projectDocument(frames).save(path))
             std::abort();
     }
     return path;
@@ -178,7 +177,7 @@ void projectSaveAgainstQSettings(benchmark::State& state) {
     int pass = 0;
     for (auto _ : state) {
         double start = threadSeconds();
-        if (projectDocument(frames, 0).save(ourPath))
+        if (projectDocument(frames).save(ourPath))
             std::abort();
         const double seconds = threadSeconds() - start;
 

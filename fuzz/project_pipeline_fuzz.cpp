@@ -131,7 +131,7 @@ void runPipeline(const std::uint8_t* data, std::size_t size) {
         // Onion skin over up to five earlier frames, then a drag of one bone's tip.
         scripted::desktop().gadgetTexts[kOnionCombo] = std::to_string(steer % 6);
         check(runQueued(state));
-        const Figure& bones = state.doc.frames.current().bones;
+        const Figure& bones = state.doc.frames.at(state.doc.selected).bones;
         const Bone& grabbed = bones[(steer >> 3) % kBoneCount];
         scripted::pointAtCanvas(pointerCoordinate(grabbed.anchorX, grabbed.offsetX),
                                 pointerCoordinate(grabbed.anchorY, grabbed.offsetY));
@@ -156,7 +156,7 @@ void runPipeline(const std::uint8_t* data, std::size_t size) {
         FrameList poses;
         readProjectFrames(reread, poses);
         check(poses.size() == state.doc.frames.size());
-        check(projectDocument(poses, 0).assemble() == first);
+        check(projectDocument(poses).assemble() == first);
     }
 
     const std::vector<std::uint8_t> bmp = encodeBmp(scripted::presentedImage(kEditorCanvas));

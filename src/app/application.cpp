@@ -46,18 +46,36 @@ Point pointerOnCanvas() {
     return canvasPointFromWindow(platform::pointerOverMainWindow());
 }
 
+// The frame the editor's actions work on: the selected one, or while the preview is open the one
+// it shows.
+int currentFrame(const AppState& state) {
+    return platform::isWindowOpen(kPreviewWindow) ? state.playback.position : state.doc.selected;
+}
+
+// An action that selected a frame (or walked the frames and came back to the selection) takes
+// an open preview there too, so that the next action works on what the user just chose.
+void previewFollowsSelection(AppState& state) {
+    if (platform::isWindowOpen(kPreviewWindow))
+        state.playback.position = state.doc.selected;
+}
+
 void drawEditor(AppState& state, int onionCount) {
     if (state.editorCanvas.empty())
         state.editorCanvas = Image(kCanvasSize, kCanvasSize);
-    // The preview, while it was open, moved the cursor from frame to frame; whatever the onion
-    // count, the frame the user edits next is the one the strip highlights.
-    const int selected = stripSelectedIndex(state.doc.strip.get());
-    state.doc.frames.select(selected);
-    const bool changed = drawEditorFrame(state.editorCanvas, state.doc.frames, state.doc.images,
-                                         selected, Handles::Show, onionCount, &state.editorCache);
+    const bool changed =
+        drawEditorFrame(state.editorCanvas, state.doc.frames, state.doc.images, state.doc.selected,
+                        Handles::Show, onionCount, &state.editorCache);
     // Repainting the screen costs far more than drawing: show only what changed.
     if (changed)
         platform::presentCanvas(kEditorCanvas, state.editorCanvas);
+}
+
+// Saving walks every frame and comes back to the selection, and an open preview with it.
+SaveOutcome saveCommand(AppState& state) {
+    const SaveOutcome outcome = saveProject(state.doc);
+    if (outcome != SaveOutcome::Cancelled)
+        previewFollowsSelection(state);
+    return outcome;
 }
 
 // Unsaved work is kept unless the user said No or a save completed.
@@ -66,7 +84,7 @@ bool mayDiscardProject(AppState& state) {
         return true;
     switch (platform::askYesNoCancel(kAppCaption, "Möchten Sie das erstellte Projekt speichern?")) {
         case Answer::Yes:
-            return saveProject(state.doc) == SaveOutcome::Saved;
+            return saveCommand(state) == SaveOutcome::Saved;
         case Answer::No:
             return true;
         case Answer::Cancel:
@@ -76,7 +94,7 @@ bool mayDiscardProject(AppState& state) {
 }
 
 void showDraggedAngle(AppState& state) {
-    const Bone& bone = state.doc.frames.current().bones[state.dragBone];
+    const Bone& bone = state.doc.frames.at(currentFrame(state)).bones[state.dragBone];
     const std::int32_t shown = saturateToInt32(std::int64_t{bone.angle} - 90);
     if (shown == state.lastShownAngle)
         return;
@@ -87,8 +105,9 @@ void showDraggedAngle(AppState& state) {
 void createSeriesCommand(AppState& state) {
     const std::string answer = platform::inputBox("Bilderserie erstellen", "Anzahl Bilder", "5");
     const std::int32_t count = readLenientInt(answer);
-    if (count != 0)
-        createInBetweenSeries(state.doc, count);
+    if (count != 0 &&
+        createInBetweenSeries(state.doc, currentFrame(state), count) == SeriesOutcome::Created)
+        previewFollowsSelection(state);
 }
 
 }  // namespace
@@ -97,6 +116,7 @@ void newProjectCommand(AppState& state) {
     if (!mayDiscardProject(state))
         return;
     newProject(state.doc);
+    previewFollowsSelection(state);
     state.dragBone = -1;
 }
 
@@ -106,16 +126,19 @@ void dispatchCommand(AppState& state, int command) {
             newProjectCommand(state);
             break;
         case kCmdLoadProject:
-            loadProject(state.doc);
+            if (loadProject(state.doc) == LoadOutcome::Loaded)
+                previewFollowsSelection(state);
             break;
         case kCmdSaveProject:
-            saveProject(state.doc);
+            saveCommand(state);
             break;
         case kCmdNewFrame:
-            newFrame(state.doc);
+            newFrame(state.doc, currentFrame(state));
+            previewFollowsSelection(state);
             break;
         case kCmdRemoveFrame:
             removeFrame(state.doc);
+            previewFollowsSelection(state);
             break;
         case kCmdCreateSeries:
             createSeriesCommand(state);
@@ -141,23 +164,28 @@ void dispatchGadgetEvent(AppState& state, const Event& event) {
     switch (event.gadget) {
         case kEditorCanvas:
             if (event.kind == GadgetEventKind::LeftButtonDown) {
-                if (!state.doc.frames.hasCurrent())
+                const int current = currentFrame(state);
+                if (!state.doc.frames.contains(current))
                     break;
-                const int picked = pickBoneAt(state.doc.frames.current().bones, pointerOnCanvas());
+                const int picked =
+                    pickBoneAt(state.doc.frames.at(current).bones, pointerOnCanvas());
                 if (picked >= 0)
                     state.dragBone = picked;
             } else if (event.kind == GadgetEventKind::LeftButtonUp) {
                 state.dragBone = -1;
                 platform::setStatusFieldText(kAngleField, "");
-                refreshFrameImages(state.doc);
+                refreshFrameImages(state.doc, currentFrame(state));
             } else if (event.kind == GadgetEventKind::RightClick) {
-                newFrame(state.doc);
+                newFrame(state.doc, currentFrame(state));
+                previewFollowsSelection(state);
             }
             break;
         case kStripCanvas:
             if (event.kind == GadgetEventKind::LeftClick) {
                 stripFollowScrollBar(state.doc.strip.get());
-                stripClick(state.doc.strip.get(), state.doc.frames, event.y);
+                if (const int row = stripRowAt(state.doc.strip.get(), event.y); row >= 0)
+                    selectFrame(state.doc, row);
+                previewFollowsSelection(state);
             } else if (event.kind == GadgetEventKind::Wheel) {
                 stripFollowScrollBar(state.doc.strip.get());
                 stripScrollByWheel(state.doc.strip.get(), event.wheelNotches);
@@ -178,12 +206,13 @@ bool startApplication(AppState& state) {
     if (!createMainWindow(state))
         return false;
     Document& doc = state.doc;
-    Frame& frame = doc.frames.insert();
+    Frame& frame = doc.frames.append();
     applyDefaultPose(frame.bones);
     recomputeOffsets(frame.bones);
+    selectFrame(doc, 0);
     drawEditor(state, kStartupOnionCount);
     makeFrameImages(doc, frame);
-    stripAddItem(doc.strip.get(), frame.thumbnail);
+    stripInsertItem(doc.strip.get(), 0, frame.thumbnail);
     doc.projectSaved = true;
     state.dragBone = -1;
     startStripRefreshThread(doc.strip.get(), doc.images);
@@ -211,8 +240,9 @@ bool runPass(AppState& state, std::optional<std::int64_t> deadline) {
     }
     stripFollowScrollBar(state.doc.strip.get());
 
-    if (state.dragBone >= 0 && state.doc.frames.hasCurrent()) {
-        setBonePoseToward(state.doc.frames.current().bones, state.dragBone, pointerOnCanvas());
+    if (const int current = currentFrame(state);
+        state.dragBone >= 0 && state.doc.frames.contains(current)) {
+        setBonePoseToward(state.doc.frames.at(current).bones, state.dragBone, pointerOnCanvas());
         showDraggedAngle(state);
     }
 
@@ -245,6 +275,8 @@ void shutdownApplication(AppState& state) {
 
 void openProjectFile(AppState& state, const std::string& path) {
     const LoadResult result = loadProjectFrom(state.doc, path);
+    if (result.outcome == LoadOutcome::Loaded)
+        previewFollowsSelection(state);
     if (result.outcome == LoadOutcome::Missing)
         platform::showError("Projekt laden", result.message);
 }

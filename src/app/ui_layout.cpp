@@ -20,28 +20,28 @@ struct CommandRow {
     int command;
     const char* label;               // menu text and toolbar tooltip
     std::array<KeyBinding, 2> keys;  // the first one is named in the menu
-    int icon;                        // toolbar icon, -1: no button
+    const char* icon;                // toolbar icon's name, nullptr: no button
     bool groupStart;                 // a separator comes before it in menu and toolbar
 };
 
 constexpr CommandRow kFileCommands[] = {
-    {kCmdNew, "Neu", {{{'N', Modifiers::Ctrl}}}, 0, false},
-    {kCmdLoadProject, "Projekt laden", {{{'O', Modifiers::Ctrl}}}, 1, false},
-    {kCmdSaveProject, "Projekt speichern", {{{'S', Modifiers::Ctrl}}}, 2, false},
-    {kCmdNewFrame, "Neues Bild erstellen", {{{'N', Modifiers::Shift}}}, 3, true},
-    {kCmdCreateSeries, "Bilderserie erstellen", {{{'B', Modifiers::Shift}}}, 4, false},
+    {kCmdNew, "Neu", {{{'N', Modifiers::Ctrl}}}, "new", false},
+    {kCmdLoadProject, "Projekt laden", {{{'O', Modifiers::Ctrl}}}, "open", false},
+    {kCmdSaveProject, "Projekt speichern", {{{'S', Modifiers::Ctrl}}}, "save", false},
+    {kCmdNewFrame, "Neues Bild erstellen", {{{'N', Modifiers::Shift}}}, "new_frame", true},
+    {kCmdCreateSeries, "Bilderserie erstellen", {{{'B', Modifiers::Shift}}}, "series", false},
     {kCmdRemoveFrame,
      "Bild entfernen",
      {{{'E', Modifiers::Shift}, {static_cast<int>(Key::Delete), Modifiers::None}}},
-     5,
+     "remove_frame",
      false},
-    {kCmdPreview, "Vorschau", {{{'V', Modifiers::Ctrl}}}, 6, true},
-    {kCmdExportImages, "Bilder exportieren", {{{'E', Modifiers::Ctrl}}}, 7, true},
-    {kCmdQuit, "Beenden", {}, -1, true},
+    {kCmdPreview, "Vorschau", {{{'V', Modifiers::Ctrl}}}, "preview", true},
+    {kCmdExportImages, "Bilder exportieren", {{{'E', Modifiers::Ctrl}}}, "export", true},
+    {kCmdQuit, "Beenden", {}, nullptr, true},
 };
 
 constexpr CommandRow kHelpCommands[] = {
-    {kCmdInfo, "Info", {}, -1, false},
+    {kCmdInfo, "Info", {}, nullptr, false},
 };
 
 // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on operator+ with a char here.
@@ -74,7 +74,7 @@ std::vector<MenuItemSpec> menuItems(std::span<const CommandRow> rows) {
 }  // namespace
 
 MainWindowSpec mainWindowSpec() {
-    return {kAppTitle, kMainClientWidth, kMainClientHeight};
+    return {kAppTitle, kMainClientWidth, kMainClientHeight, kMenuBarHeight, kCanvasBottom};
 }
 
 std::vector<MenuSpec> menuSpecs() {
@@ -95,10 +95,10 @@ std::vector<ShortcutSpec> shortcutSpecs() {
 std::vector<ToolbarButtonSpec> toolbarSpecs() {
     std::vector<ToolbarButtonSpec> buttons;
     for (const CommandRow& row : kFileCommands) {
-        if (row.icon < 0)
+        if (row.icon == nullptr)
             continue;
         if (row.groupStart && !buttons.empty())
-            buttons.push_back({true, -1, -1, {}});
+            buttons.push_back({true, -1, {}, {}});
         buttons.push_back({false, row.command, row.icon, row.label});
     }
     return buttons;

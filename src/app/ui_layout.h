@@ -15,6 +15,10 @@ namespace kelvaro {
 constexpr int kMainClientWidth = 516;
 constexpr int kMainClientHeight = 485;
 constexpr int kToolbarIconSize = 32;
+// A menu bar laid out inside the window is kept this compact, so that the status bar below the
+// canvases still gets its minimum height.
+constexpr int kMenuBarHeight = 22;
+constexpr int kCanvasBottom = kCanvasTop + kCanvasSize;
 constexpr int kAngleField = 1;  // status bar field that shows the dragged angle
 
 constexpr const char* kAppTitle = "Kelvaro " KELVARO_VERSION;
@@ -23,7 +27,7 @@ constexpr const char* kAppCaption = "Kelvaro";
 MainWindowSpec mainWindowSpec();
 std::vector<MenuSpec> menuSpecs();
 std::vector<ShortcutSpec> shortcutSpecs();
-// Button k shows toolbar icon k.
+// The buttons in menu order, each naming its icon, with the menu's separators between groups.
 std::vector<ToolbarButtonSpec> toolbarSpecs();
 StatusBarSpec statusBarSpec();
 

@@ -40,7 +40,8 @@ void freeFrameImages(ImageTable& images, Frame& frame) {
 }
 
 void freeFrames(ImageTable& images, FrameList& frames) {
-    frames.forEach([&](Frame& frame) { freeFrameImages(images, frame); });
+    for (Frame& frame : frames)
+        freeFrameImages(images, frame);
     frames.clear();
 }
 
@@ -83,61 +84,57 @@ void newProject(Document& doc) {
     auto guard = lockStrip(doc.strip.get());
     stripClear(doc.strip.get());
     freeFrames(doc.images, doc.frames);
-    Frame& frame = doc.frames.insert();
+    Frame& frame = doc.frames.append();
     applyDefaultPose(frame.bones);
     recomputeOffsets(frame.bones);
-    stripAddItem(doc.strip.get(), frame.thumbnail);
-    refreshFrameImages(doc);
+    stripInsertItem(doc.strip.get(), 0, frame.thumbnail);
+    selectFrame(doc, 0);
+    refreshFrameImages(doc, 0);
     doc.projectSaved = true;
 }
 
-void refreshFrameImages(Document& doc) {
+void refreshFrameImages(Document& doc, int position) {
     auto guard = lockStrip(doc.strip.get());
-    if (!doc.strip || !doc.frames.hasCurrent() || doc.strip->items.empty())
+    if (!doc.strip || !doc.frames.contains(position) || doc.strip->items.empty())
         return;
-    Frame& frame = doc.frames.current();
+    Frame& frame = doc.frames.at(position);
     freeFrameImages(doc.images, frame);
     makeFrameImages(doc, frame);
-    stripSetThumbnail(doc.strip.get(), doc.frames.index(), frame.thumbnail);
+    stripSetThumbnail(doc.strip.get(), position, frame.thumbnail);
     doc.projectSaved = false;
 }
 
-void newFrame(Document& doc) {
+void newFrame(Document& doc, int current) {
     auto guard = lockStrip(doc.strip.get());
-    if (doc.frames.hasCurrent() && frameImagesShowPose(doc.images, doc.frames.current())) {
-        // Drawing it again would give the same pixels; the strip's item cursor still has to
-        // come to the frame, as a refresh brings it there.
-        stripSetThumbnail(doc.strip.get(), doc.frames.index(), doc.frames.current().thumbnail);
-    } else {
-        refreshFrameImages(doc);
-    }
-    const bool hadFrames = !doc.frames.empty();
+    const bool hasCurrent = doc.frames.contains(current);
+    // Drawing the current frame again would give the same pixels.
+    if (!hasCurrent || !frameImagesShowPose(doc.images, doc.frames.at(current)))
+        refreshFrameImages(doc, current);
     // The copy is taken before inserting so a failed allocation leaves the list as it was.
-    const Figure copied =
-        hadFrames && doc.frames.hasCurrent() ? doc.frames.current().bones : Figure{};
-    Frame& frame = doc.frames.insert();
-    if (hadFrames)
-        frame.bones = copied;
+    const Figure copied = hasCurrent ? doc.frames.at(current).bones : Figure{};
+    // After the current frame; at the front when there is none.
+    const int position = hasCurrent ? current + 1 : 0;
+    Frame& frame = doc.frames.insertAt(position);
+    frame.bones = copied;
     makeFrameImages(doc, frame);
-    stripAddItem(doc.strip.get(), frame.thumbnail);
+    stripInsertItem(doc.strip.get(), position, frame.thumbnail);
+    selectFrame(doc, position);
     doc.projectSaved = false;
 }
 
 void removeFrame(Document& doc) {
     auto guard = lockStrip(doc.strip.get());
-    if (!doc.strip || doc.strip->items.size() <= 1)
+    const int removed = doc.selected;
+    if (!doc.strip || doc.strip->items.size() <= 1 || !doc.frames.contains(removed) ||
+        !doc.strip->items.contains(removed))
         return;
-    const int removed = stripSelectedIndex(doc.strip.get());
-    stripRemoveSelected(doc.strip.get(), doc.images);
-    doc.frames.select(removed);
-    if (doc.frames.hasCurrent()) {
-        Frame& frame = doc.frames.current();
-        // The strip freed the thumbnail already.
-        frame.thumbnail = kNoImage;
-        freeFrameImages(doc.images, frame);
-        doc.frames.erase();
-    }
-    doc.frames.select(removed > 0 ? removed - 1 : 0);
+    stripRemoveItem(doc.strip.get(), removed, doc.images);
+    Frame& frame = doc.frames.at(removed);
+    // The strip freed the thumbnail already.
+    frame.thumbnail = kNoImage;
+    freeFrameImages(doc.images, frame);
+    doc.frames.eraseAt(removed);
+    selectFrame(doc, removed > 0 ? removed - 1 : 0);
 }
 
 }  // namespace kelvaro

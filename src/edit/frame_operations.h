@@ -9,14 +9,15 @@ namespace kelvaro {
 // One frame in the default pose, with its images, selected; nothing unsaved.
 void newProject(Document& doc);
 
-// A copy of the current frame, inserted after it and selected.
-void newFrame(Document& doc);
+// A copy of the frame at `current`, inserted after it and selected (a blank frame at the front
+// when `current` names none).
+void newFrame(Document& doc, int current);
 
-// Removes the selected frame unless it is the last one left.
+// Removes the selected frame unless it is the last one left; the one before it is selected.
 void removeFrame(Document& doc);
 
-// Renders the current frame's picture and thumbnail again and shows the new thumbnail.
-void refreshFrameImages(Document& doc);
+// Renders the frame's picture and thumbnail again and shows the new thumbnail.
+void refreshFrameImages(Document& doc, int position);
 
 // Renders the frame's pose into a fresh thumbnail and picture (thumbnail first, as everywhere).
 void makeFrameImages(ImageTable& images, Frame& frame);

@@ -48,22 +48,22 @@ void interpolate(Figure& bones, const Figure& startPose, const Figure& endPose, 
 // Takes a cancelled series back: its frames and their images go, and the list, the strip and
 // the saved state stand where they stood before it. The two frames the series refreshed keep
 // their new images, which show the same poses as the old ones did.
-void takeBack(Document& doc, int firstInserted, int inserted, int cursor, const StripPlace& place,
+void takeBack(Document& doc, int firstInserted, int inserted, int selected, int scrollPosition,
               bool projectSaved) {
     // One hold for the whole undo: the strip thread never sees an item whose thumbnail is gone.
     std::unique_lock guard = lockStrip(doc.strip.get());
-    stripEraseItems(doc.strip.get(), firstInserted, inserted, place);
+    stripEraseItems(doc.strip.get(), firstInserted, inserted, scrollPosition);
     for (int i = firstInserted; i < firstInserted + inserted; ++i)
         freeFrameImages(doc.images, doc.frames.at(i));
     doc.frames.erase(firstInserted, inserted);
-    doc.frames.select(cursor);
+    selectFrame(doc, selected);
     doc.projectSaved = projectSaved;
 }
 
 }  // namespace
 
-SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
-    const bool inserts = doc.frames.size() >= 2 && doc.frames.hasCurrent() && count >= 1;
+SeriesOutcome createInBetweenSeries(Document& doc, int current, std::int32_t count) {
+    const bool inserts = doc.frames.size() >= 2 && doc.frames.contains(current) && count >= 1;
     if (inserts && static_cast<std::uint64_t>(count) > framesThatFitInMemory()) {
         platform::showError("Bilderserie erstellen",
                             "Eine Serie von " + std::to_string(count) +
@@ -72,18 +72,18 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
         return SeriesOutcome::TooLarge;
     }
     const bool wasSaved = doc.projectSaved;
-    const int cursorBefore = doc.frames.index();
-    const StripPlace placeBefore = stripPlace(doc.strip.get());
+    const int selectedBefore = doc.selected;
+    const int scrollBefore = stripScrollPosition(doc.strip.get());
     {
         std::unique_lock guard = lockStrip(doc.strip.get());
-        refreshFrameImages(doc);
+        refreshFrameImages(doc, current);
     }
     SeriesOutcome outcome = SeriesOutcome::Created;
     if (inserts) {
-        const Figure endPose = doc.frames.current().bones;
-        doc.frames.previous();
-        const int startPosition = doc.frames.index();
-        const Figure startPose = doc.frames.current().bones;
+        const Figure endPose = doc.frames.at(current).bones;
+        // From the frame before; on the first frame, from the first frame itself.
+        const int startPosition = current > 0 ? current - 1 : current;
+        const Figure startPose = doc.frames.at(startPosition).bones;
         const bool showProgress = count >= kProgressFrom;
         if (showProgress) {
             platform::beginProgress("Bilderserie erstellen", "Bilder werden erstellt …", count);
@@ -91,24 +91,20 @@ SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count) {
         for (std::int32_t k = 0; k < count; ++k) {
             // Held per frame and released between them, so the strip shows each new item.
             std::unique_lock guard = lockStrip(doc.strip.get());
-            if (k == 0) {
-                refreshFrameImages(doc);
-            } else {
-                // The frame made in the previous pass was rendered from this very pose; only
-                // the strip's item cursor has to come to it.
-                stripSetThumbnail(doc.strip.get(), doc.frames.index(),
-                                  doc.frames.current().thumbnail);
-            }
-            Frame& frame = doc.frames.insert();
+            if (k == 0)
+                refreshFrameImages(doc, startPosition);
+            const int position = startPosition + 1 + k;
+            Frame& frame = doc.frames.insertAt(position);
             frame.bones = startPose;
             interpolate(frame.bones, startPose, endPose, count, k);
             makeFrameImages(doc, frame);
-            stripAddItem(doc.strip.get(), frame.thumbnail);
+            stripInsertItem(doc.strip.get(), position, frame.thumbnail);
+            selectFrame(doc, position);
             guard.unlock();
             if (showProgress && !platform::progressStep(std::int64_t{k} + 1)) {
                 // A part of a series is a jump in the motion the user would have to find and
                 // delete by hand: a cancelled series leaves nothing behind.
-                takeBack(doc, startPosition + 1, k + 1, cursorBefore, placeBefore, wasSaved);
+                takeBack(doc, startPosition + 1, k + 1, selectedBefore, scrollBefore, wasSaved);
                 outcome = SeriesOutcome::Cancelled;
                 break;
             }

@@ -13,8 +13,9 @@ enum class SeriesOutcome {
     Cancelled,  // the user stopped a long series; the project is as it was before
 };
 
-// Inserts `count` frames between the frame before the current one and the current one, their
-// angles and lengths moving in equal steps from the earlier pose to the current pose.
-SeriesOutcome createInBetweenSeries(Document& doc, std::int32_t count);
+// Inserts `count` frames between the frame before `current` and `current`, their angles and
+// lengths moving in equal steps from the earlier pose to the current pose; the last one inserted
+// is selected.
+SeriesOutcome createInBetweenSeries(Document& doc, int current, std::int32_t count);
 
 }  // namespace kelvaro

@@ -8,13 +8,21 @@
 
 namespace kelvaro {
 
-// The animation being edited: its frames, the images they own and the strip that shows them.
-// Main thread only, except what the strip shares under its lock.
+// The animation being edited: its frames, the images they own, the one selected frame and the
+// strip that shows them. Main thread only, except what the strip shares under its lock.
 struct Document {
     ImageTable images;  // declared first: destroyed last, after the strip thread has ended
     FrameList frames;
+    // The frame the editor shows and edits and the strip highlights; -1 only while there is
+    // no frame. Changed through selectFrame, which keeps the strip's copy in step.
+    int selected = -1;
     std::unique_ptr<FrameStrip> strip;
     bool projectSaved = false;  // true when there is nothing unsaved
 };
+
+void selectFrame(Document& doc, int position);
+
+// The selected frame, or nullptr when none is.
+[[nodiscard]] Frame* selectedFrame(Document& doc);
 
 }  // namespace kelvaro

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "figure/bone.h"
-#include "frames/cursor_list.h"
+#include "frames/ordered_list.h"
 #include "raster/image_table.h"
 
 namespace kelvaro {
@@ -23,6 +23,6 @@ struct Frame {
     } drawn{};
 };
 
-using FrameList = CursorList<Frame>;
+using FrameList = OrderedList<Frame>;
 
 }  // namespace kelvaro

@@ -79,17 +79,20 @@ std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip) {
     return hold;
 }
 
-int stripSelectedIndex(const FrameStrip* strip) {
-    return strip ? strip->selectedIndex : 0;
-}
-
-void stripAddItem(FrameStrip* strip, ImageHandle thumbnail) {
+void stripSelect(FrameStrip* strip, int position) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
     markChanged(*strip);
-    strip->items.insert().thumbnail = thumbnail;
-    strip->selectedIndex = strip->items.index();
+    strip->selectedIndex = position;
+}
+
+void stripInsertItem(FrameStrip* strip, int position, ImageHandle thumbnail) {
+    if (!strip)
+        return;
+    std::lock_guard guard(strip->lock);
+    markChanged(*strip);
+    strip->items.insertAt(std::clamp(position, 0, strip->items.size())).thumbnail = thumbnail;
     setContentHeight(*strip);
     setScroll(*strip, std::int64_t{strip->items.size()} * kStripRowPitch);
 }
@@ -99,30 +102,23 @@ void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail) {
         return;
     std::lock_guard guard(strip->lock);
     markChanged(*strip);
-    if (position < 0 || position >= strip->items.size())
-        return;
-    strip->items.select(position);
-    strip->items.current().thumbnail = thumbnail;
+    if (strip->items.contains(position))
+        strip->items.at(position).thumbnail = thumbnail;
 }
 
-void stripRemoveSelected(FrameStrip* strip, ImageTable& images) {
+void stripRemoveItem(FrameStrip* strip, int position, ImageTable& images) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
     markChanged(*strip);
-    const int removed = strip->selectedIndex;
-    strip->items.select(removed);
-    if (!strip->items.hasCurrent())
+    if (!strip->items.contains(position))
         return;
-    const ImageHandle thumbnail = strip->items.current().thumbnail;
+    const ImageHandle thumbnail = strip->items.at(position).thumbnail;
     if (images.isLive(thumbnail))
         images.free(thumbnail);
-    strip->items.erase();
-    const int selected = removed > 0 ? removed - 1 : 0;
-    strip->items.select(selected);
-    strip->selectedIndex = selected;
+    strip->items.eraseAt(position);
     setContentHeight(*strip);
-    setScroll(*strip, std::int64_t{selected} * kStripRowPitch);
+    setScroll(*strip, std::int64_t{position > 0 ? position - 1 : 0} * kStripRowPitch);
 }
 
 void stripClear(FrameStrip* strip) {
@@ -133,13 +129,11 @@ void stripClear(FrameStrip* strip) {
     strip->items.clear();
 }
 
-StripPlace stripPlace(const FrameStrip* strip) {
-    if (!strip)
-        return {};
-    return {strip->selectedIndex, strip->items.index(), strip->scrollPosition};
+int stripScrollPosition(const FrameStrip* strip) {
+    return strip ? strip->scrollPosition : 0;
 }
 
-void stripEraseItems(FrameStrip* strip, int first, int count, const StripPlace& place) {
+void stripEraseItems(FrameStrip* strip, int first, int count, int scrollPosition) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
@@ -148,21 +142,15 @@ void stripEraseItems(FrameStrip* strip, int first, int count, const StripPlace& 
     first = std::clamp(first, 0, size);
     count = std::clamp(count, 0, size - first);
     strip->items.erase(first, count);
-    strip->items.select(place.itemCursor);
-    strip->selectedIndex = place.selectedIndex;
     setContentHeight(*strip);
-    setScroll(*strip, place.scrollPosition);
+    setScroll(*strip, scrollPosition);
 }
 
-void stripClick(FrameStrip* strip, FrameList& frames, int clickY) {
+int stripRowAt(const FrameStrip* strip, int clickY) {
     if (!strip)
-        return;
-    std::lock_guard guard(strip->lock);
-    markChanged(*strip);
+        return -1;
     const std::int64_t row = (std::int64_t{clickY} + strip->scrollPosition) / kStripRowPitch;
-    if (row >= 0 && row < strip->items.size())
-        strip->selectedIndex = static_cast<int>(row);
-    frames.select(strip->selectedIndex);
+    return row >= 0 && row < strip->items.size() ? static_cast<int>(row) : -1;
 }
 
 void stripScrollByWheel(FrameStrip* strip, int notches) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/colour.h"
-#include "frames/cursor_list.h"
 #include "frames/frame.h"
+#include "frames/ordered_list.h"
 #include "raster/image.h"
 #include "raster/image_table.h"
 
@@ -28,8 +28,10 @@ struct StripItem {
 };
 
 // The thumbnail column. The main thread changes it; the strip thread paints it, both under
-// `lock`. The scroll position lives here and is mirrored to the platform's scroll bar. Every
-// change sets `repaintDue` and signals `changed`; between changes the strip thread sleeps.
+// `lock`. Its items stand at the positions of their frames; `selectedIndex` is the strip thread's
+// copy of the document's selection, written by stripSelect alone. The scroll position lives here
+// and is mirrored to the platform's scroll bar. Every change sets `repaintDue` and signals
+// `changed`; between changes the strip thread sleeps.
 struct FrameStrip {
     int gadget = 0;
     int x = 0;
@@ -38,7 +40,7 @@ struct FrameStrip {
     int height = 0;
     int selectedIndex = 0;
     int scrollBar = 0;  // the platform's handle
-    CursorList<StripItem> items;
+    OrderedList<StripItem> items;
 
     int scrollMaximum = 100;  // content height; positions run 0 .. maximum - pageLength
     int pageLength = 0;
@@ -63,24 +65,22 @@ struct FrameStrip {
 // and locking again are as sound as with one.
 [[nodiscard]] std::unique_lock<std::recursive_mutex> lockStrip(FrameStrip* strip);
 
-[[nodiscard]] int stripSelectedIndex(const FrameStrip* strip);
-void stripAddItem(FrameStrip* strip, ImageHandle thumbnail);
+// Highlights the row at `position`; the document's selection calls it, nothing else.
+void stripSelect(FrameStrip* strip, int position);
+// A new item at `position` (0 to the number of items), and the view scrolled to the end.
+void stripInsertItem(FrameStrip* strip, int position, ImageHandle thumbnail);
 void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail);
-// Frees the selected item's thumbnail, which the strip alone does.
-void stripRemoveSelected(FrameStrip* strip, ImageTable& images);
+// Takes the item at `position` out and frees its thumbnail, which the strip alone does; the view
+// scrolls to the row before it.
+void stripRemoveItem(FrameStrip* strip, int position, ImageTable& images);
 void stripClear(FrameStrip* strip);
 
-// Where the strip stands: its selection, its item cursor and its scroll position.
-struct StripPlace {
-    int selectedIndex = 0;
-    int itemCursor = -1;
-    int scrollPosition = 0;
-};
-[[nodiscard]] StripPlace stripPlace(const FrameStrip* strip);
+[[nodiscard]] int stripScrollPosition(const FrameStrip* strip);
 // Takes `count` items from `first` on out of the strip without freeing their thumbnails (their
-// frames own them) and puts the strip back at `place`, as work that is taken back must.
-void stripEraseItems(FrameStrip* strip, int first, int count, const StripPlace& place);
-void stripClick(FrameStrip* strip, FrameList& frames, int clickY);
+// frames own them) and scrolls back to `scrollPosition`, as work that is taken back must.
+void stripEraseItems(FrameStrip* strip, int first, int count, int scrollPosition);
+// The row a click at clickY (in the canvas) hits, or -1 below the last one.
+[[nodiscard]] int stripRowAt(const FrameStrip* strip, int clickY);
 void stripScrollByWheel(FrameStrip* strip, int notches);
 // Takes over a position the user set on the scroll bar itself.
 void stripFollowScrollBar(FrameStrip* strip);

@@ -37,9 +37,8 @@ Point pointerOverMainWindow();
 bool openMainWindow(const MainWindowSpec& spec);
 bool createMenuBar(std::span<const MenuSpec> menus);
 void bindShortcuts(std::span<const ShortcutSpec> shortcuts);
-// Each button shows the largest image of the platform's toolbar icon with the button's index
-// (toolbar order: new, open, save, new frame, series, remove frame, preview, export), scaled to
-// iconSize.
+// Each button shows the largest image of the toolbar icon the platform carries under the
+// button's icon name, scaled to iconSize.
 bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int iconSize);
 bool createStatusBar(const StatusBarSpec& spec);
 void setStatusFieldText(int field, std::string_view text);

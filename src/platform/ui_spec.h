@@ -36,7 +36,7 @@ struct ShortcutSpec {
 struct ToolbarButtonSpec {
     bool separator = false;
     int command = -1;
-    int icon = -1;  // the platform's toolbar icon with this index, -1 for none
+    std::string icon;  // name of a toolbar icon the platform carries ("new", "open", ...)
     std::string tooltip;
 };
 
@@ -53,6 +53,8 @@ struct MainWindowSpec {
     std::string title;
     int clientWidth = 0;  // requested client area; the menu bar takes its height out of it
     int clientHeight = 0;
+    int menuBarHeight = 0;  // for a menu bar the platform lays out inside the window itself
+    int canvasBottom = 0;   // lower edge of the canvases; the status bar takes the room below
 };
 
 struct PreviewWindowSpec {

@@ -21,7 +21,7 @@ void keepSliderInRange(const Document& doc, Playback& playback) {
 }
 
 void show(const Document& doc, Playback& playback) {
-    const ImageHandle picture = doc.frames.current().picture;
+    const ImageHandle picture = doc.frames.at(playback.position).picture;
     // Pictures never change under a handle, so an unchanged handle means unchanged pixels.
     if (picture == playback.shownPicture)
         return;
@@ -39,10 +39,10 @@ std::int64_t playbackInterval(std::int32_t framesPerSecond) {
     return 1000 / std::int64_t{framesPerSecond};
 }
 
-void openPreview(Document& doc, Playback& playback) {
+void openPreview(const Document& doc, Playback& playback) {
     if (!platform::openPreviewWindow(previewWindowSpec()))
         return;
-    doc.frames.first();
+    playback.position = 0;
     playback.playing = false;
     playback.shownPicture = kNoImage;
     platform::setSliderPosition(kPreviewSlider, 0);
@@ -50,7 +50,7 @@ void openPreview(Document& doc, Playback& playback) {
     keepSliderInRange(doc, playback);
 }
 
-void previewTick(Document& doc, Playback& playback) {
+void previewTick(const Document& doc, Playback& playback) {
     const std::int32_t fps = readLenientInt(platform::gadgetText(kFpsField));
     if (fps == 0)
         return;
@@ -58,18 +58,18 @@ void previewTick(Document& doc, Playback& playback) {
     if (doc.frames.empty())
         return;
     keepSliderInRange(doc, playback);
-    if (!doc.frames.hasCurrent())
-        doc.frames.first();
+    if (!doc.frames.contains(playback.position))
+        playback.position = 0;
     const std::int64_t now = platform::monotonicMillis();
     if (playback.playing && now > playback.lastAdvanceTime + interval) {
-        if (doc.frames.index() == doc.frames.size() - 1) {
+        if (playback.position == doc.frames.size() - 1) {
             playback.playing = false;
             platform::setToggleDown(kPlayButton, false);
-            doc.frames.first();
+            playback.position = 0;
         } else {
-            doc.frames.next();
+            playback.position += 1;
         }
-        platform::setSliderPosition(kPreviewSlider, doc.frames.index());
+        platform::setSliderPosition(kPreviewSlider, playback.position);
         playback.lastAdvanceTime = platform::monotonicMillis();
     }
     show(doc, playback);
@@ -87,14 +87,14 @@ std::optional<std::int64_t> previewNextStepTime(const Document& doc, const Playb
     return playback.lastAdvanceTime + std::max<std::int64_t>(playbackInterval(fps), 0) + 1;
 }
 
-void previewSliderMoved(Document& doc, Playback& playback) {
+void previewSliderMoved(const Document& doc, Playback& playback) {
     keepSliderInRange(doc, playback);
     const int position = platform::sliderPosition(kPreviewSlider);
-    if (position >= 0 && position < doc.frames.size())
-        doc.frames.select(position);
+    if (doc.frames.contains(position))
+        playback.position = position;
 }
 
-void previewPlayClicked(Document& doc, Playback& playback) {
+void previewPlayClicked(const Document& doc, Playback& playback) {
     if (!platform::isToggleDown(kPlayButton)) {
         playback.playing = false;
     } else if (!doc.frames.empty()) {

@@ -9,6 +9,9 @@
 namespace kelvaro {
 
 struct Playback {
+    // The frame the preview shows. While the preview is open it is also the frame the editor's
+    // actions work on, as the user picked it with the slider or playback reached it.
+    int position = 0;
     bool playing = false;
     // Far enough in the past that the first step is due at once.
     std::int64_t lastAdvanceTime = std::numeric_limits<std::int64_t>::min() / 4;
@@ -16,19 +19,20 @@ struct Playback {
     ImageHandle shownPicture = kNoImage;  // what the preview canvas shows now
 };
 
-// Opens a fresh preview window on the first frame, stopped.
-void openPreview(Document& doc, Playback& playback);
+// Opens a fresh preview window on the first frame, stopped. The document's selection stays:
+// it is what the editor shows again once the preview closes.
+void openPreview(const Document& doc, Playback& playback);
 
 // One pass of playback: a step when one is due, then the current frame's picture.
-void previewTick(Document& doc, Playback& playback);
+void previewTick(const Document& doc, Playback& playback);
 
 // The clock reading at which previewTick takes the next step, or none while nothing plays: the
 // loop has nothing to wake for then.
 [[nodiscard]] std::optional<std::int64_t> previewNextStepTime(const Document& doc,
                                                               const Playback& playback);
 
-void previewSliderMoved(Document& doc, Playback& playback);
-void previewPlayClicked(Document& doc, Playback& playback);
+void previewSliderMoved(const Document& doc, Playback& playback);
+void previewPlayClicked(const Document& doc, Playback& playback);
 
 // 1000 / fps truncated; a rate of 0 means frozen and has no interval.
 [[nodiscard]] std::int64_t playbackInterval(std::int32_t framesPerSecond);

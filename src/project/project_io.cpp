@@ -100,10 +100,10 @@ RenderOutcome renderFrames(ImageTable& images, FrameList& frames, bool showProgr
 // new ones and be drawn again, under the same handles, should the new ones fail. Thumbnails
 // stay: the strip shows them meanwhile, and they are a sixty-fourth of the memory.
 void releasePictures(ImageTable& images, FrameList& frames) {
-    frames.forEach([&](Frame& frame) {
+    for (Frame& frame : frames) {
         if (Image* picture = images.get(frame.picture))
             *picture = Image{};
-    });
+    }
 }
 
 void restorePictures(ImageTable& images, FrameList& frames) {
@@ -138,15 +138,14 @@ std::string withProjectExtension(std::string path) {
     return path;
 }
 
-GroupKeyFile projectDocument(FrameList& frames, int selected) {
+GroupKeyFile projectDocument(const FrameList& frames) {
     GroupKeyFile file;
     file.create();
     file.reserve(static_cast<std::size_t>(frames.size()) * kTextBytesPerGroup);
     const auto& keys = boneKeyNames();
-    frames.reset();
     int position = 0;
-    while (frames.next()) {
-        const Figure& bones = frames.current().bones;
+    for (const Frame& frame : frames) {
+        const Figure& bones = frame.bones;
         file.beginGroup("Image" + std::to_string(position));
         for (int i = 0; i < kBoneCount; ++i) {
             const std::string* k = &keys[static_cast<std::size_t>(i) * kKeysPerBone];
@@ -155,7 +154,6 @@ GroupKeyFile projectDocument(FrameList& frames, int selected) {
         }
         ++position;
     }
-    frames.select(selected);
     return file;
 }
 
@@ -166,7 +164,7 @@ SaveOutcome saveProject(Document& doc) {
     const std::string path = withProjectExtension(chosen);
     std::optional<files::Error> error;
     try {
-        const GroupKeyFile file = projectDocument(doc.frames, stripSelectedIndex(doc.strip.get()));
+        const GroupKeyFile file = projectDocument(doc.frames);
         error = file.save(path);
     } catch (const std::bad_alloc&) {
         error = files::Error{ENOMEM, "Nicht genug Arbeitsspeicher"};
@@ -183,8 +181,7 @@ SaveOutcome saveProject(Document& doc) {
 void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
     const auto& keys = boneKeys();
     while (file.nextGroup()) {
-        frames.last();
-        Figure& bones = frames.insert().bones;
+        Figure& bones = frames.append().bones;
         for (int i = 0; i < kBoneCount; ++i) {
             const GroupKeyFile::LookupKey* k = &keys[static_cast<std::size_t>(i) * kKeysPerBone];
             for (std::size_t f = 0; f < kKeysPerBone; ++f)
@@ -193,11 +190,11 @@ void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
     }
 }
 
-void loadProject(Document& doc) {
+LoadOutcome loadProject(Document& doc) {
     const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
     if (path.empty())
-        return;
-    loadProjectFrom(doc, path);
+        return LoadOutcome::Cancelled;
+    return loadProjectFrom(doc, path).outcome;
 }
 
 LoadResult readProjectPoses(const std::string& path, FrameList& poses) {
@@ -275,8 +272,10 @@ LoadResult loadProjectFrom(Document& doc, const std::string& path) {
     stripClear(doc.strip.get());
     freeFrames(doc.images, doc.frames);
     doc.frames = std::move(loaded);
-    doc.frames.forEach([&](Frame& frame) { stripAddItem(doc.strip.get(), frame.thumbnail); });
-    doc.frames.select(stripSelectedIndex(doc.strip.get()));
+    for (int position = 0; position < doc.frames.size(); ++position)
+        stripInsertItem(doc.strip.get(), position, doc.frames.at(position).thumbnail);
+    // As after adding each frame in turn: the last one is selected.
+    selectFrame(doc, doc.frames.size() - 1);
     doc.projectSaved = true;
     return {LoadOutcome::Loaded, {}};
 }

@@ -15,10 +15,9 @@ SaveOutcome saveProject(Document& doc);
 
 // Asks for a file and replaces the whole animation by its frames. Unreadable files, files
 // without a group and files too large for memory are refused with a message; the project is
-// replaced only once the whole file has been read.
-void loadProject(Document& doc);
-
+// replaced only once the whole file has been read. A cancelled dialog is Cancelled.
 enum class LoadOutcome { Loaded, Missing, Refused, Cancelled };
+LoadOutcome loadProject(Document& doc);
 
 struct LoadResult {
     LoadOutcome outcome = LoadOutcome::Loaded;
@@ -38,7 +37,7 @@ LoadResult readProjectPoses(const std::string& path, FrameList& poses);
 [[nodiscard]] std::string withProjectExtension(std::string path);
 
 // The text of a project: one group per frame, 77 keys each.
-[[nodiscard]] GroupKeyFile projectDocument(FrameList& frames, int selected);
+[[nodiscard]] GroupKeyFile projectDocument(const FrameList& frames);
 
 // Reads the frames of the parsed file into `frames` (bones only, no images).
 void readProjectFrames(GroupKeyFile& file, FrameList& frames);

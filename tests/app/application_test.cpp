@@ -21,8 +21,8 @@ Figure defaultFigure() {
 
 TEST_F(AppTest, StartsWithOneDefaultFrameSelectedAndSaved) {
     EXPECT_EQ(doc().frames.size(), 1);
-    EXPECT_EQ(doc().frames.index(), 0);
-    EXPECT_EQ(doc().frames.current().bones, defaultFigure());
+    EXPECT_EQ(current(), 0);
+    EXPECT_EQ(doc().frames.at(current()).bones, defaultFigure());
     EXPECT_EQ(strip().items.size(), 1);
     EXPECT_EQ(strip().selectedIndex, 0);
     EXPECT_EQ(strip().items.at(0).thumbnail, doc().frames.at(0).thumbnail);
@@ -54,7 +54,7 @@ TEST(ApplicationStart, EndsAtOnceWithoutAMainWindow) {
 
 TEST_F(AppTest, DragTurnsTheBoneShowsTheAngleAndRefreshesOnRelease) {
     ASSERT_TRUE(runQueued());
-    const ImageHandle oldThumbnail = doc().frames.current().thumbnail;
+    const ImageHandle oldThumbnail = doc().frames.at(current()).thumbnail;
     // The pointer on the hand of bone 1 gives 185 degrees, shown as 95: the same value as the
     // last one shown leaves the field as it is.
     state.lastShownAngle = 95;
@@ -63,18 +63,18 @@ TEST_F(AppTest, DragTurnsTheBoneShowsTheAngleAndRefreshesOnRelease) {
     scripted::pushLeftPress(kEditorCanvas);
     ASSERT_TRUE(runQueued(0));
     EXPECT_EQ(state.dragBone, 1);
-    EXPECT_EQ(doc().frames.current().bones[1].angle, 185);
+    EXPECT_EQ(doc().frames.at(current()).bones[1].angle, 185);
     EXPECT_EQ(scripted::desktop().statusWrites, writesBefore);
 
-    scripted::pointAtCanvas(300, doc().frames.current().bones[1].anchorY);  // straight right
+    scripted::pointAtCanvas(300, doc().frames.at(current()).bones[1].anchorY);  // straight right
     ASSERT_TRUE(runQueued());
-    EXPECT_EQ(doc().frames.current().bones[1].angle, 90);
+    EXPECT_EQ(doc().frames.at(current()).bones[1].angle, 90);
     EXPECT_EQ(scripted::desktop().statusFields[kAngleField], "Winkel: 0°");
     EXPECT_EQ(scripted::desktop().statusWrites, writesBefore + 1);
 
     scripted::pointAtCanvas(188, 300);  // below the elbow
     ASSERT_TRUE(runQueued(3));
-    EXPECT_EQ(doc().frames.current().bones[1].angle, 180);
+    EXPECT_EQ(doc().frames.at(current()).bones[1].angle, 180);
     EXPECT_EQ(scripted::desktop().statusFields[kAngleField], "Winkel: 90°");
     EXPECT_EQ(scripted::desktop().statusWrites, writesBefore + 2);  // only when it changes
 
@@ -83,9 +83,9 @@ TEST_F(AppTest, DragTurnsTheBoneShowsTheAngleAndRefreshesOnRelease) {
     EXPECT_EQ(state.dragBone, -1);
     EXPECT_EQ(scripted::desktop().statusFields[kAngleField], "");
     EXPECT_FALSE(doc().projectSaved);
-    EXPECT_NE(doc().frames.current().thumbnail, oldThumbnail);
+    EXPECT_NE(doc().frames.at(current()).thumbnail, oldThumbnail);
     EXPECT_FALSE(doc().images.isLive(oldThumbnail));
-    EXPECT_EQ(strip().items.at(0).thumbnail, doc().frames.current().thumbnail);
+    EXPECT_EQ(strip().items.at(0).thumbnail, doc().frames.at(current()).thumbnail);
     EXPECT_EQ(state.lastShownAngle, 90);
 }
 
@@ -123,7 +123,7 @@ TEST_F(AppTest, StripClickAndWheelSelectAndScroll) {
     scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick, 130);
     ASSERT_TRUE(runQueued());
     EXPECT_EQ(strip().selectedIndex, 3);  // (130 + 50) / 60
-    EXPECT_EQ(doc().frames.index(), 3);
+    EXPECT_EQ(current(), 3);
     // The user drags the scroll bar itself: the next click counts from there.
     scripted::desktop().scrollBars.at(strip().scrollBar).position = 0;
     scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick, 130);
@@ -140,7 +140,7 @@ TEST_F(AppTest, NewFrameCopiesTheCurrentPoseAfterIt) {
     scripted::pushCommand(kCmdNewFrame);
     ASSERT_TRUE(runQueued());
     ASSERT_EQ(doc().frames.size(), 4);
-    EXPECT_EQ(doc().frames.index(), 2);
+    EXPECT_EQ(current(), 2);
     EXPECT_EQ(strip().selectedIndex, 2);
     EXPECT_EQ(doc().frames.at(2).bones, doc().frames.at(1).bones);
     EXPECT_NE(doc().frames.at(3).bones, doc().frames.at(1).bones);
@@ -175,7 +175,7 @@ TEST_F(AppTest, RemoveFrameCases) {
         EXPECT_EQ(doc().frames.size(), c.frames - 1) << c.name;
         EXPECT_EQ(strip().items.size(), c.frames - 1) << c.name;
         EXPECT_EQ(strip().selectedIndex, c.expectedSelected) << c.name;
-        EXPECT_EQ(doc().frames.index(), c.expectedSelected) << c.name;
+        EXPECT_EQ(current(), c.expectedSelected) << c.name;
         EXPECT_EQ(doc().images.liveCount(), liveBefore - 2) << c.name;
         for (int i = 0, tag = 1000; i < doc().frames.size(); ++i, ++tag) {
             if (tag == 1000 + c.selected)
@@ -283,7 +283,7 @@ TEST_F(AppTest, NewProjectWithEachAnswer) {
         if (c.replaced) {
             EXPECT_EQ(doc().frames.size(), 1) << c.name;
             EXPECT_EQ(strip().items.size(), 1) << c.name;
-            EXPECT_EQ(doc().frames.current().bones, defaultFigure()) << c.name;
+            EXPECT_EQ(doc().frames.at(current()).bones, defaultFigure()) << c.name;
             EXPECT_TRUE(doc().projectSaved) << c.name;
             EXPECT_EQ(state.dragBone, -1) << c.name;
             EXPECT_EQ(doc().images.liveCount(), 2u) << c.name;
@@ -300,7 +300,7 @@ TEST_F(AppTest, OnionComboValueIsTheNumberOfEarlierFramesShown) {
         scripted::pushCommand(kCmdNewFrame);
     ASSERT_TRUE(runQueued());
     // Move the current frame's figure away so earlier frames show through where it stood.
-    Figure& bones = doc().frames.current().bones;
+    Figure& bones = doc().frames.at(current()).bones;
     for (Bone& b : bones)
         b.anchorX += 150;
     struct Case {
@@ -382,7 +382,7 @@ TEST_F(AppTest, AfterEveryWalkTheHighlightedFrameIsTheOneEdited) {
              scripted::desktop().sliderPosition = 2;
              scripted::pushGadget(kPreviewSlider, GadgetEventKind::LeftClick);
              ASSERT_TRUE(runQueued());
-             ASSERT_EQ(doc().frames.index(), 2);  // the preview shows frame 3
+             ASSERT_EQ(current(), 2);  // the preview shows frame 3
              scripted::pushClose(kPreviewWindow);
          }},
         {"save",
@@ -410,7 +410,7 @@ TEST_F(AppTest, AfterEveryWalkTheHighlightedFrameIsTheOneEdited) {
             // A load highlights the last frame it added; every other walk keeps the selection.
             const int selected = strip().selectedIndex;
             EXPECT_EQ(selected, std::string(walk.name) == "load" ? 2 : 1);
-            EXPECT_EQ(doc().frames.index(), selected);
+            EXPECT_EQ(current(), selected);
 
             const Figure before[] = {doc().frames.at(0).bones, doc().frames.at(1).bones,
                                      doc().frames.at(2).bones};

@@ -17,17 +17,17 @@ void writeText(const std::string& path, const std::string& text) {
 // Values a hand-edited or damaged file may hold: the int32 limits, far-away anchors, negative
 // lengths, text that is no number.
 std::string hostileProject(int groups, unsigned seed) {
-    const char* values[] = {"2147483647", "-2147483648", "99999999999999", "-2000000000",
-                            "2000000000", "-7",         "0",              "360000",
-                            "x",          "",           "+4",             "3.5e9"};
+    const char* values[] = {
+        "2147483647", "-2147483648", "99999999999999", "-2000000000", "2000000000",
+        "-7",         "0",           "360000",         "x",           "",
+        "+4",         "3.5e9"};
     std::mt19937 random(seed);
     std::string text;
     for (int g = 0; g < groups; ++g) {
         text += "[Image" + std::to_string(g) + "]\n";
         for (int bone = 0; bone < 11; ++bone) {
             for (const BoneField& field : kBoneFields) {
-                text += boneKey(field, bone) + " = " +
-                        values[random() % std::size(values)] + "\n";
+                text += boneKey(field, bone) + " = " + values[random() % std::size(values)] + "\n";
             }
         }
     }
@@ -70,8 +70,10 @@ TEST_F(AppTest, BinaryGarbageIsEitherRefusedOrLoadedAsFrames) {
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {
         std::string bytes(static_cast<std::size_t>(random() % 4000), '\0');
-        for (char& c : bytes) c = static_cast<char>(random() % 256);
-        if (round % 2 == 0) bytes.insert(random() % (bytes.size() + 1), "\n[x]\n");
+        for (char& c : bytes)
+            c = static_cast<char>(random() % 256);
+        if (round % 2 == 0)
+            bytes.insert(random() % (bytes.size() + 1), "\n[x]\n");
         const std::string path = dir.path("garbage" + std::to_string(round) + ".kvr");
         writeText(path, bytes);
         scripted::desktop().errors.clear();
@@ -80,7 +82,7 @@ TEST_F(AppTest, BinaryGarbageIsEitherRefusedOrLoadedAsFrames) {
         ASSERT_TRUE(runQueued(1));
         // There is always a frame to edit, and the strip shows exactly the frames.
         ASSERT_GE(doc().frames.size(), 1);
-        ASSERT_TRUE(doc().frames.hasCurrent());
+        ASSERT_TRUE(doc().frames.contains(current()));
         ASSERT_EQ(strip().items.size(), doc().frames.size());
         EXPECT_LE(scripted::desktop().errors.size(), 1u);
     }

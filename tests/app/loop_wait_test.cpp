@@ -39,8 +39,8 @@ protected:
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 dispatchCommand(state, kCmdNewFrame);
-            setBonePose(doc().frames.current().bones, kForearm, 100 + 30 * i, 65);
-            refreshFrameImages(doc());
+            setBonePose(doc().frames.at(current()).bones, kForearm, 100 + 30 * i, 65);
+            refreshFrameImages(doc(), current());
         }
     }
     void openPreviewAndPlay(const std::string& fps) {
@@ -102,9 +102,9 @@ TEST_F(LoopWaitTest, ADragPollsThePointerEveryTwoMillisecondsUntilReleased) {
               (std::vector<std::optional<std::int64_t>>{start + 2, start + 4, start + 6}));
 
     // The pose follows the pointer in the pass that wakes, without any event.
-    scripted::pointAtCanvas(300, doc().frames.current().bones[kForearm].anchorY);
+    scripted::pointAtCanvas(300, doc().frames.at(current()).bones[kForearm].anchorY);
     runLoop(1);
-    EXPECT_EQ(doc().frames.current().bones[kForearm].angle, 90);
+    EXPECT_EQ(doc().frames.at(current()).bones[kForearm].angle, 90);
 
     scripted::pushGadget(kEditorCanvas, GadgetEventKind::LeftButtonUp);
     runLoop(1);
@@ -117,18 +117,18 @@ TEST_F(LoopWaitTest, APlayingPreviewWakesOnceForEachStepJustWhenItIsDue) {
     makeFrames(4);
     openPreviewAndPlay("20");
     ASSERT_TRUE(state.playback.playing);
-    ASSERT_EQ(doc().frames.index(), 1);  // the first step was due at once
+    ASSERT_EQ(current(), 1);  // the first step was due at once
     std::int64_t lastStep = state.playback.lastAdvanceTime;
     for (int frame = 2; frame <= 3; ++frame) {
         const auto sleeps = sleepsOf(1);
         EXPECT_EQ(sleeps, (std::vector<std::optional<std::int64_t>>{lastStep + 51}));
-        EXPECT_EQ(doc().frames.index(), frame);
+        EXPECT_EQ(current(), frame);
         EXPECT_EQ(state.playback.lastAdvanceTime, lastStep + 51);
         lastStep = state.playback.lastAdvanceTime;
     }
     runLoop(1);  // the step from the last frame ends the play
     EXPECT_FALSE(state.playback.playing);
-    EXPECT_EQ(doc().frames.index(), 0);
+    EXPECT_EQ(current(), 0);
     EXPECT_EQ(sleepsOf(3), kRestingWaits);
 }
 
@@ -151,9 +151,9 @@ TEST_F(LoopWaitTest, TheNextStepFollowsTheRateTypedMeanwhile) {
         runLoop(1);  // the edit itself
         const std::int64_t lastStep = state.playback.lastAdvanceTime;
         EXPECT_EQ(nextDeadline(state), lastStep + c.wait) << c.name;
-        const int frame = doc().frames.index();
+        const int frame = current();
         runLoop(1);
-        EXPECT_EQ(doc().frames.index(), frame + 1) << c.name;
+        EXPECT_EQ(current(), frame + 1) << c.name;
     }
     scripted::typeText(kFpsField, "");
     runLoop(1);

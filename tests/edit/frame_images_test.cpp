@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "base/layout.h"
+#include "edit/frame_operations.h"
 #include "figure/pose.h"
 #include "frames/document.h"
-#include "edit/frame_operations.h"
 #include "platform/ids.h"
 #include "raster/draw.h"
 #include "render/draw_frame.h"
@@ -57,7 +57,7 @@ TEST(MakeFrameImages, ThumbnailIsThePictureScaledAsAlways) {
         SCOPED_TRACE(c.name);
         ImageTable images;
         FrameList frames;
-        Frame& frame = frames.insert();
+        Frame& frame = frames.append();
         frame.bones = c.bones;
         makeFrameImages(images, frame);
         const Image expected = drawnAlone(c.bones);
@@ -74,7 +74,7 @@ TEST(MakeFrameImages, ThumbnailIsThePictureScaledAsAlways) {
 TEST(FrameImagesShowPose, OnlyWhileTheImagesAndThePoseAreThoseDrawn) {
     ImageTable images;
     FrameList frames;
-    Frame& frame = frames.insert();
+    Frame& frame = frames.append();
     frame.bones = defaultFigure();
     EXPECT_FALSE(frameImagesShowPose(images, frame)) << "never drawn";
     makeFrameImages(images, frame);
@@ -105,8 +105,8 @@ protected:
 };
 
 TEST_F(NewFrameTest, KeepsTheImagesOfAnUnchangedFrame) {
-    const Frame before = doc.frames.current();
-    newFrame(doc);
+    const Frame before = doc.frames.at(doc.selected);
+    newFrame(doc, doc.selected);
     ASSERT_EQ(doc.frames.size(), 2);
     EXPECT_EQ(doc.frames.at(0).picture, before.picture);
     EXPECT_EQ(doc.frames.at(0).thumbnail, before.thumbnail);
@@ -115,16 +115,17 @@ TEST_F(NewFrameTest, KeepsTheImagesOfAnUnchangedFrame) {
     EXPECT_EQ(*doc.images.get(doc.frames.at(1).picture), *doc.images.get(before.picture));
 }
 
-// The preview can move the frame list's cursor away from the strip's selection; a new frame
-// goes after the frame list's current frame, and the strip's items must follow the frames.
-TEST_F(NewFrameTest, StripItemsFollowTheFramesWhenTheCursorsDiffer) {
-    newFrame(doc);
-    newFrame(doc);
+// While the preview is open a new frame follows the frame it shows, which need not be the
+// selected one; the new frame is selected, and the strip's items must follow the frames.
+TEST_F(NewFrameTest, StripItemsFollowTheFramesWhenANewFrameFollowsAnotherThanTheSelected) {
+    newFrame(doc, doc.selected);
+    newFrame(doc, doc.selected);
     ASSERT_EQ(doc.frames.size(), 3);
-    doc.frames.select(0);
-    newFrame(doc);
+    ASSERT_EQ(doc.selected, 2);
+    newFrame(doc, 0);
     ASSERT_EQ(doc.frames.size(), 4);
-    EXPECT_EQ(doc.frames.index(), 1);
+    EXPECT_EQ(doc.selected, 1);
+    EXPECT_EQ(doc.strip->selectedIndex, 1);
     ASSERT_EQ(doc.strip->items.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(doc.strip->items.at(i).thumbnail, doc.frames.at(i).thumbnail) << i;
@@ -133,10 +134,10 @@ TEST_F(NewFrameTest, StripItemsFollowTheFramesWhenTheCursorsDiffer) {
 // A drag moves the bones without drawing the pictures; the next new frame must draw the frame
 // it leaves, so both show the pose the user left.
 TEST_F(NewFrameTest, DrawsAgainAFrameWhosePoseChanged) {
-    Frame& first = doc.frames.current();
+    Frame& first = doc.frames.at(doc.selected);
     const ImageHandle oldPicture = first.picture;
     setBonePose(first.bones, 0, 150, 60);
-    newFrame(doc);
+    newFrame(doc, doc.selected);
     ASSERT_EQ(doc.frames.size(), 2);
     const Image expected = drawnAlone(doc.frames.at(0).bones);
     EXPECT_NE(doc.frames.at(0).picture, oldPicture);

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "figure/pose.h"
 #include "edit/frame_operations.h"
+#include "figure/pose.h"
 #include "platform/ids.h"
 #include "raster/draw.h"
 #include "render/draw_frame.h"
@@ -65,11 +65,10 @@ protected:
         ASSERT_TRUE(doc.strip);
         newProject(doc);
         for (int i = 1; i < frames; ++i)
-            newFrame(doc);
+            newFrame(doc, doc.selected);
         for (int i = 0; i < frames; ++i)
             doc.frames.at(i).bones[kNeck].maxLength = kTagBase + i;
-        doc.frames.select(current);
-        doc.strip->selectedIndex = current;
+        selectFrame(doc, current);
         doc.projectSaved = true;
     }
 
@@ -142,7 +141,8 @@ TEST_F(SeriesTest, InterpolatesBetweenThePreviousAndTheCurrentFrame) {
         const int inserted = static_cast<int>(c.expected.size());
         const ImageHandle startPicture = doc.frames.at(startPosition).picture;
 
-        EXPECT_EQ(createInBetweenSeries(doc, c.count), SeriesOutcome::Created) << c.name;
+        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, c.count), SeriesOutcome::Created)
+            << c.name;
 
         ASSERT_EQ(doc.frames.size(), c.frames + inserted) << c.name;
         for (int k = 0; k < inserted; ++k) {
@@ -175,7 +175,7 @@ TEST_F(SeriesTest, InterpolatesBetweenThePreviousAndTheCurrentFrame) {
         }
         expectStripFollowsFrames(doc, c.name);
         const int selected = inserted > 0 ? startPosition + c.count : c.current;
-        EXPECT_EQ(doc.frames.index(), selected) << c.name;
+        EXPECT_EQ(doc.selected, selected) << c.name;
         EXPECT_EQ(doc.strip->selectedIndex, selected) << c.name;
         EXPECT_FALSE(doc.projectSaved) << c.name;
     }
@@ -185,12 +185,12 @@ TEST_F(SeriesTest, ASeriesTooLargeForMemoryIsRefusedAndChangesNothing) {
     Document doc;
     buildFrames(doc, 2, 1);
     // A stale picture would be replaced by any refresh, so it shows that none happened.
-    setBonePose(doc.frames.current().bones, kForearm, 120, 40);
+    setBonePose(doc.frames.at(doc.selected).bones, kForearm, 120, 40);
     std::vector<Frame> before;
     doc.frames.forEach([&](const Frame& frame) { before.push_back(frame); });
     const std::size_t liveBefore = doc.images.liveCount();
 
-    EXPECT_EQ(createInBetweenSeries(doc, 2'000'000'000), SeriesOutcome::TooLarge);
+    EXPECT_EQ(createInBetweenSeries(doc, doc.selected, 2'000'000'000), SeriesOutcome::TooLarge);
 
     ASSERT_EQ(doc.frames.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -200,7 +200,7 @@ TEST_F(SeriesTest, ASeriesTooLargeForMemoryIsRefusedAndChangesNothing) {
     }
     EXPECT_EQ(doc.images.liveCount(), liveBefore);
     expectStripFollowsFrames(doc, "refused");
-    EXPECT_EQ(doc.frames.index(), 1);
+    EXPECT_EQ(doc.selected, 1);
     EXPECT_EQ(doc.strip->selectedIndex, 1);
     EXPECT_TRUE(doc.projectSaved);
     const auto& d = scripted::desktop();
@@ -213,7 +213,7 @@ TEST_F(SeriesTest, ASeriesTooLargeForMemoryIsRefusedAndChangesNothing) {
 TEST_F(SeriesTest, AHugeCountWithASingleFrameHasNothingToRefuse) {
     Document doc;
     buildFrames(doc, 1, 0);
-    EXPECT_EQ(createInBetweenSeries(doc, 2'000'000'000), SeriesOutcome::Created);
+    EXPECT_EQ(createInBetweenSeries(doc, doc.selected, 2'000'000'000), SeriesOutcome::Created);
     EXPECT_EQ(doc.frames.size(), 1);
     EXPECT_TRUE(scripted::desktop().errors.empty());
     EXPECT_FALSE(doc.projectSaved);
@@ -232,7 +232,8 @@ TEST_F(SeriesTest, LongSeriesShowProgress) {
         scripted::reset();
         Document doc;
         buildFrames(doc, 2, 1);
-        EXPECT_EQ(createInBetweenSeries(doc, c.count), SeriesOutcome::Created) << c.name;
+        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, c.count), SeriesOutcome::Created)
+            << c.name;
         EXPECT_EQ(doc.frames.size(), 2 + c.count) << c.name;
         expectStripFollowsFrames(doc, c.name);
         const auto& d = scripted::desktop();
@@ -243,14 +244,15 @@ TEST_F(SeriesTest, LongSeriesShowProgress) {
     }
 }
 
-// Everything of a project the user can see or save: poses, pictures, the strip, the cursor.
+// Everything of a project the user can see or save: poses, pictures, the strip, the selection.
 struct ProjectSnapshot {
     std::vector<Figure> bones;
     std::vector<Image> pictures;
     std::vector<Image> thumbnails;
     std::size_t liveImages = 0;
-    int cursor = 0;
-    StripPlace strip;
+    int selected = 0;
+    int stripSelected = 0;
+    int stripScroll = 0;
     int stripItems = 0;
     bool projectSaved = false;
 };
@@ -265,8 +267,9 @@ ProjectSnapshot snapshot(const Document& doc) {
         shot.thumbnails.push_back(thumbnail ? *thumbnail : Image());
     });
     shot.liveImages = doc.images.liveCount();
-    shot.cursor = doc.frames.index();
-    shot.strip = stripPlace(doc.strip.get());
+    shot.selected = doc.selected;
+    shot.stripSelected = doc.strip ? doc.strip->selectedIndex : 0;
+    shot.stripScroll = stripScrollPosition(doc.strip.get());
     shot.stripItems = doc.strip ? doc.strip->items.size() : 0;
     shot.projectSaved = doc.projectSaved;
     return shot;
@@ -281,10 +284,9 @@ void expectSameProject(const ProjectSnapshot& before, const ProjectSnapshot& aft
         EXPECT_EQ(after.thumbnails[i], before.thumbnails[i]) << name << ", frame " << i;
     }
     EXPECT_EQ(after.liveImages, before.liveImages) << name;
-    EXPECT_EQ(after.cursor, before.cursor) << name;
-    EXPECT_EQ(after.strip.selectedIndex, before.strip.selectedIndex) << name;
-    EXPECT_EQ(after.strip.itemCursor, before.strip.itemCursor) << name;
-    EXPECT_EQ(after.strip.scrollPosition, before.strip.scrollPosition) << name;
+    EXPECT_EQ(after.selected, before.selected) << name;
+    EXPECT_EQ(after.stripSelected, before.stripSelected) << name;
+    EXPECT_EQ(after.stripScroll, before.stripScroll) << name;
     EXPECT_EQ(after.stripItems, before.stripItems) << name;
     EXPECT_EQ(after.projectSaved, before.projectSaved) << name;
 }
@@ -309,14 +311,15 @@ TEST_F(SeriesTest, CancellingLeavesTheProjectAsItWasBefore) {
         Document doc;
         buildFrames(doc, c.frames, c.current);
         setBonePose(doc.frames.at(c.current).bones, kForearm, 120, 40);
-        refreshFrameImages(doc);
+        refreshFrameImages(doc, doc.selected);
         doc.projectSaved = c.saved;
         const int scrollBar = doc.strip->scrollBar;
         const scripted::ScrollBar barBefore = scripted::desktop().scrollBars[scrollBar];
         const ProjectSnapshot before = snapshot(doc);
         scripted::desktop().cancelProgressAt = c.cancelAt;
 
-        EXPECT_EQ(createInBetweenSeries(doc, 120), SeriesOutcome::Cancelled) << c.name;
+        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, 120), SeriesOutcome::Cancelled)
+            << c.name;
 
         expectSameProject(before, snapshot(doc), c.name);
         expectStripFollowsFrames(doc, c.name);
@@ -347,24 +350,25 @@ TEST_F(SeriesTest, RunsWithoutAStrip) {
         scripted::reset();
         Document doc;
         newProject(doc);
-        doc.frames.insert().bones = doc.frames.at(0).bones;
-        makeFrameImages(doc, doc.frames.current());
-        setBonePose(doc.frames.current().bones, kForearm, 120, 40);
+        doc.frames.append().bones = doc.frames.at(0).bones;
+        selectFrame(doc, 1);
+        makeFrameImages(doc, doc.frames.at(1));
+        setBonePose(doc.frames.at(1).bones, kForearm, 120, 40);
         doc.projectSaved = true;
         const std::size_t liveBefore = doc.images.liveCount();
         scripted::desktop().cancelProgressAt = c.cancelAt;
 
-        EXPECT_EQ(createInBetweenSeries(doc, c.count), c.outcome) << c.name;
+        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, c.count), c.outcome) << c.name;
 
         ASSERT_EQ(doc.frames.size(), 2 + c.inserted) << c.name;
         EXPECT_EQ(doc.images.liveCount(), liveBefore + 2u * static_cast<std::size_t>(c.inserted))
             << c.name;
         if (c.inserted > 0) {
-            EXPECT_EQ(doc.frames.index(), c.inserted) << c.name;
+            EXPECT_EQ(doc.selected, c.inserted) << c.name;
             EXPECT_EQ(doc.frames.at(c.inserted).bones[kForearm].angle, 120) << c.name;
             EXPECT_FALSE(doc.projectSaved) << c.name;
         } else {
-            EXPECT_EQ(doc.frames.index(), 1) << c.name;
+            EXPECT_EQ(doc.selected, 1) << c.name;
             EXPECT_TRUE(doc.projectSaved) << c.name;
         }
         doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
@@ -393,7 +397,7 @@ TEST_F(AppTest, LongSeriesFromTheCommandRunsBesideTheStripThread) {
     EXPECT_EQ(doc().frames.size(), 152);
     EXPECT_EQ(strip().items.size(), 152);
     EXPECT_EQ(strip().selectedIndex, 150);
-    EXPECT_EQ(doc().frames.index(), 150);
+    EXPECT_EQ(current(), 150);
     const auto& d = scripted::desktop();
     EXPECT_EQ(d.progressBegun, 1);
     EXPECT_EQ(d.progressEnded, 1);

@@ -21,10 +21,12 @@ protected:
         strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
         ASSERT_TRUE(strip);
     }
+    // Frames appended as the document appends them: each new one selected.
     void addItems(int count) {
         for (int i = 0; i < count; ++i) {
-            frames.insert();
-            stripAddItem(strip.get(), kNoImage);
+            frames.append();
+            stripInsertItem(strip.get(), strip->items.size(), kNoImage);
+            stripSelect(strip.get(), strip->items.size() - 1);
         }
     }
     int barPosition() const { return scripted::desktop().scrollBars.at(strip->scrollBar).position; }
@@ -63,7 +65,7 @@ TEST_F(FrameStripTest, WheelScrollsFortyPixelsPerNotchWithinRange) {
     EXPECT_EQ(strip->scrollPosition, 90);
 }
 
-TEST_F(FrameStripTest, ClickSelectsTheRowUnderThePointer) {
+TEST_F(FrameStripTest, ClickFindsTheRowUnderThePointer) {
     addItems(8);
     struct Case {
         const char* name;
@@ -73,37 +75,33 @@ TEST_F(FrameStripTest, ClickSelectsTheRowUnderThePointer) {
     } cases[] = {
         {"top, row 2", 0, 130, 2},
         {"scrolled, row 3", 90, 130, 3},
-        {"below the last item keeps the selection", 90, 395, 3},
-        {"above the canvas keeps the selection", 0, -200, 3},
+        {"below the last item: none", 90, 395, -1},
+        {"above the canvas: none", 0, -200, -1},
     };
     for (const Case& c : cases) {
         strip->scrollPosition = c.scroll;
-        frames.select(0);
-        stripClick(strip.get(), frames, c.y);
-        EXPECT_EQ(strip->selectedIndex, c.expected) << c.name;
-        EXPECT_EQ(frames.index(), c.expected) << c.name;
+        EXPECT_EQ(stripRowAt(strip.get(), c.y), c.expected) << c.name;
     }
 }
 
-TEST_F(FrameStripTest, RemovingSelectsThePreviousAndScrollsItToTheTop) {
+TEST_F(FrameStripTest, RemovingFreesTheThumbnailAndScrollsTheRowBeforeToTheTop) {
     addItems(12);
     for (int i = 0; i < 12; ++i) {
         frames.at(i).thumbnail = images.create(50, 50);
         stripSetThumbnail(strip.get(), i, frames.at(i).thumbnail);
     }
-    strip->selectedIndex = 5;
     const ImageHandle removed = frames.at(5).thumbnail;
-    stripRemoveSelected(strip.get(), images);
+    stripRemoveItem(strip.get(), 5, images);
     EXPECT_EQ(strip->items.size(), 11);
-    EXPECT_EQ(strip->selectedIndex, 4);
     EXPECT_EQ(strip->scrollPosition, 240);
     EXPECT_FALSE(images.isLive(removed));
     EXPECT_TRUE(images.isLive(frames.at(4).thumbnail));
+    EXPECT_EQ(strip->items.at(5).thumbnail, frames.at(6).thumbnail);
 
-    strip->selectedIndex = 0;
-    stripRemoveSelected(strip.get(), images);
-    EXPECT_EQ(strip->selectedIndex, 0);
+    stripRemoveItem(strip.get(), 0, images);
     EXPECT_EQ(strip->scrollPosition, 0);
+    stripRemoveItem(strip.get(), 99, images);  // no such row: nothing happens
+    EXPECT_EQ(strip->items.size(), 10);
 }
 
 TEST_F(FrameStripTest, ClearKeepsSelectionAndScroll) {
@@ -153,7 +151,7 @@ TEST_F(FrameStripTest, RepaintShowsTheStripAgainOnlyWhenItsViewChanged) {
         {"new thumbnail", [&] { stripSetThumbnail(strip.get(), 8, images.create(50, 50)); }, true},
         {"thumbnail of a row out of view",
          [&] { stripSetThumbnail(strip.get(), 0, images.create(50, 50)); }, false},
-        {"item added", [&] { stripAddItem(strip.get(), kNoImage); }, true},
+        {"item added", [&] { stripInsertItem(strip.get(), 10, kNoImage); }, true},
         {"still nothing", [] {}, false},
     };
     for (const Step& step : steps) {
@@ -176,13 +174,14 @@ TEST_F(FrameStripTest, RefreshThreadFollowsChangesAndStops) {
         {
             std::lock_guard guard(strip->lock);
             const ImageHandle thumbnail = images.create(50, 50);
-            frames.insert().thumbnail = thumbnail;
-            stripAddItem(strip.get(), thumbnail);
+            frames.append().thumbnail = thumbnail;
+            stripInsertItem(strip.get(), strip->items.size(), thumbnail);
+            stripSelect(strip.get(), strip->items.size() - 1);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         {
             std::lock_guard guard(strip->lock);
-            stripRemoveSelected(strip.get(), images);
+            stripRemoveItem(strip.get(), strip->items.size() - 1, images);
         }
         stripScrollByWheel(strip.get(), round % 2 ? 1 : -1);
     }
@@ -216,8 +215,9 @@ std::int64_t repaintPasses(FrameStrip& strip) {
 // show it, and the wait below would run out.
 TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) {
     for (int i = 0; i < 12; ++i) {
-        frames.insert().thumbnail = images.create(50, 50);
-        stripAddItem(strip.get(), frames.at(i).thumbnail);
+        frames.append().thumbnail = images.create(50, 50);
+        stripInsertItem(strip.get(), i, frames.at(i).thumbnail);
+        stripSelect(strip.get(), i);
     }
     startStripRefreshThread(strip.get(), images);
     ASSERT_TRUE(presentedAfter(0));
@@ -227,7 +227,7 @@ TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) 
         std::function<void()> apply;
     };
     const std::vector<Change> changes = {
-        {"a click selects another row", [&] { stripClick(strip.get(), frames, 10); }},
+        {"another row is selected", [&] { stripSelect(strip.get(), stripRowAt(strip.get(), 10)); }},
         {"the wheel scrolls", [&] { stripScrollByWheel(strip.get(), 2); }},
         {"the user moves the scroll bar",
          [&] {
@@ -242,17 +242,16 @@ TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) 
          }},
         {"an item is added",
          [&] {
-             frames.insert();
-             stripAddItem(strip.get(), kNoImage);
+             frames.append();
+             stripInsertItem(strip.get(), 3, kNoImage);
          }},
-        {"the selected item is removed", [&] { stripRemoveSelected(strip.get(), images); }},
+        {"an item is removed", [&] { stripRemoveItem(strip.get(), strip->selectedIndex, images); }},
         {"a thumbnail is freed under a caller's hold",
          [&] {
              auto hold = lockStrip(strip.get());
              images.free(strip->items.at(strip->selectedIndex).thumbnail);
          }},
-        {"items are taken out",
-         [&] { stripEraseItems(strip.get(), 0, 2, stripPlace(strip.get())); }},
+        {"items are taken out", [&] { stripEraseItems(strip.get(), 0, 2, strip->scrollPosition); }},
         {"the strip is cleared", [&] { stripClear(strip.get()); }},
     };
     for (const Change& change : changes) {
@@ -288,11 +287,11 @@ TEST_F(FrameStripTest, StoppingWakesAThreadThatSleepsUntilTheNextChange) {
 TEST(FrameStripAbsent, OperationsDoNothing) {
     FrameList frames;
     ImageTable images;
-    EXPECT_EQ(stripSelectedIndex(nullptr), 0);
-    stripAddItem(nullptr, kNoImage);
-    stripClick(nullptr, frames, 10);
+    EXPECT_EQ(stripRowAt(nullptr, 10), -1);
+    stripInsertItem(nullptr, 0, kNoImage);
+    stripSelect(nullptr, 3);
     stripScrollByWheel(nullptr, 1);
-    stripRemoveSelected(nullptr, images);
+    stripRemoveItem(nullptr, 0, images);
     stopStripRefreshThread(nullptr);
     SUCCEED();
 }

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "figure/pose.h"
 #include "edit/frame_operations.h"
+#include "figure/pose.h"
 #include "platform/ids.h"
 #include "support/app_fixture.h"
 #include "support/scripted_platform.h"
@@ -23,8 +24,8 @@ protected:
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 dispatchCommand(state, kCmdNewFrame);
-            setBonePose(doc().frames.current().bones, kForearm, 100 + 30 * i, 65);
-            refreshFrameImages(doc());
+            setBonePose(doc().frames.at(current()).bones, kForearm, 100 + 30 * i, 65);
+            refreshFrameImages(doc(), current());
         }
         ASSERT_EQ(doc().frames.size(), count);
     }
@@ -65,7 +66,7 @@ protected:
 
 TEST_F(PreviewTest, OpensOnTheFirstFrameStoppedWithItsControls) {
     makeFrames(5);
-    ASSERT_EQ(doc().frames.index(), 4);
+    ASSERT_EQ(current(), 4);
     openThePreview();
     const auto& d = scripted::desktop();
     EXPECT_TRUE(d.previewOpen);
@@ -86,7 +87,7 @@ TEST_F(PreviewTest, OpensOnTheFirstFrameStoppedWithItsControls) {
     EXPECT_EQ(d.sliderPosition, 0);
     EXPECT_FALSE(d.toggleDown);
     EXPECT_FALSE(state.playback.playing);
-    EXPECT_EQ(doc().frames.index(), 0);
+    EXPECT_EQ(current(), 0);
     EXPECT_EQ(shownFrame(), 0);
 }
 
@@ -94,7 +95,7 @@ TEST_F(PreviewTest, TheEditorIsNotRedrawnWhileThePreviewIsOpen) {
     makeFrames(2);
     openThePreview();
     const int editorPresents = scripted::presentCount(kEditorCanvas);
-    setBonePose(doc().frames.current().bones, kForearm, 10, 65);
+    setBonePose(doc().frames.at(current()).bones, kForearm, 10, 65);
     passAfter(10);
     passAfter(10);
     EXPECT_EQ(scripted::presentCount(kEditorCanvas), editorPresents);
@@ -124,10 +125,10 @@ TEST_F(PreviewTest, FiveFramesAtTwentyPlayOnceJustOverFiftyMillisecondsApart) {
     };
     std::int64_t lastStep = -1;
     for (const Step& s : steps) {
-        const int before = doc().frames.index();
+        const int before = current();
         passAfter(s.advanceMs);
         const auto& d = scripted::desktop();
-        EXPECT_EQ(doc().frames.index(), s.frame) << s.name;
+        EXPECT_EQ(current(), s.frame) << s.name;
         EXPECT_EQ(shownFrame(), s.frame) << s.name;
         EXPECT_EQ(d.sliderPosition, s.frame) << s.name;
         EXPECT_EQ(state.playback.playing, s.playing) << s.name;
@@ -165,7 +166,7 @@ TEST_F(PreviewTest, PlayEndsAtTheFirstStepFromTheLastFrame) {
         passAfter(1000);
         EXPECT_FALSE(state.playback.playing) << c.name;
         EXPECT_FALSE(scripted::desktop().toggleDown) << c.name;
-        EXPECT_EQ(doc().frames.index(), 0) << c.name;
+        EXPECT_EQ(current(), 0) << c.name;
         EXPECT_EQ(scripted::desktop().sliderPosition, 0) << c.name;
         EXPECT_EQ(shownFrame(), 0) << c.name;
     }
@@ -203,7 +204,7 @@ TEST_F(PreviewTest, TheTypedRateSetsTheSteps) {
         EXPECT_TRUE(state.playback.playing) << c.name;
         for (int pass = 0; pass < 3; ++pass)
             passAfter(c.advanceMs);
-        EXPECT_EQ(doc().frames.index(), c.frameAfter) << c.name;
+        EXPECT_EQ(current(), c.frameAfter) << c.name;
         EXPECT_EQ(scripted::desktop().sliderPosition, c.frameAfter) << c.name;
     }
 }
@@ -217,12 +218,12 @@ TEST_F(PreviewTest, AFrozenRateNeitherStepsNorDrawsUntilANumberIsTyped) {
     passAfter(1000);
     passAfter(1000);
     EXPECT_TRUE(state.playback.playing);
-    EXPECT_EQ(doc().frames.index(), 3);
+    EXPECT_EQ(current(), 3);
     EXPECT_EQ(shownFrame(), 0);  // still the picture from before the freeze
 
     scripted::desktop().gadgetTexts[kFpsField] = "20";
     passAfter(1);
-    EXPECT_EQ(doc().frames.index(), 4);
+    EXPECT_EQ(current(), 4);
     EXPECT_EQ(shownFrame(), 4);
 }
 
@@ -231,17 +232,17 @@ TEST_F(PreviewTest, MovingTheSliderWhilePlayingContinuesFromThere) {
     openThePreview();
     clickPlay();
     passAfter(0);
-    ASSERT_EQ(doc().frames.index(), 1);
+    ASSERT_EQ(current(), 1);
     moveSlider(3);
     passAfter(10);
-    EXPECT_EQ(doc().frames.index(), 3);
+    EXPECT_EQ(current(), 3);
     EXPECT_EQ(shownFrame(), 3);
     EXPECT_TRUE(state.playback.playing);
     passAfter(41);
-    EXPECT_EQ(doc().frames.index(), 4);
+    EXPECT_EQ(current(), 4);
     EXPECT_EQ(shownFrame(), 4);
     passAfter(51);
-    EXPECT_EQ(doc().frames.index(), 0);
+    EXPECT_EQ(current(), 0);
     EXPECT_FALSE(state.playback.playing);
 }
 
@@ -252,7 +253,7 @@ TEST_F(PreviewTest, ReopeningGivesAFreshStoppedWindow) {
     clickPlay();
     passAfter(0);
     passAfter(143);
-    ASSERT_EQ(doc().frames.index(), 2);
+    ASSERT_EQ(current(), 2);
 
     openThePreview();
     const auto& d = scripted::desktop();
@@ -263,10 +264,10 @@ TEST_F(PreviewTest, ReopeningGivesAFreshStoppedWindow) {
     EXPECT_FALSE(state.playback.playing);
     EXPECT_EQ(d.sliderPosition, 0);
     EXPECT_EQ(d.sliderMaximum, 4);
-    EXPECT_EQ(doc().frames.index(), 0);
+    EXPECT_EQ(current(), 0);
     EXPECT_EQ(shownFrame(), 0);
     passAfter(1000);
-    EXPECT_EQ(doc().frames.index(), 0);
+    EXPECT_EQ(current(), 0);
 }
 
 TEST_F(PreviewTest, TheCloseBoxEndsTheTicksButKeepsPlaying) {
@@ -274,7 +275,7 @@ TEST_F(PreviewTest, TheCloseBoxEndsTheTicksButKeepsPlaying) {
     openThePreview();
     clickPlay();
     passAfter(0);
-    ASSERT_EQ(doc().frames.index(), 1);
+    ASSERT_EQ(current(), 1);
     const std::int64_t lastStep = state.playback.lastAdvanceTime;
     const int previewPresents = scripted::presentCount(kPreviewCanvas);
 
@@ -302,7 +303,7 @@ TEST_F(PreviewTest, TheSliderRangeFollowsTheFrames) {
     EXPECT_EQ(scripted::desktop().sliderMaximum, 4);
     moveSlider(4);
     passAfter(0);
-    EXPECT_EQ(doc().frames.index(), 4);
+    EXPECT_EQ(current(), 4);
     EXPECT_EQ(shownFrame(), 4);
 
     // The frames go where the strip's selection is; two are left.
@@ -312,21 +313,66 @@ TEST_F(PreviewTest, TheSliderRangeFollowsTheFrames) {
     ASSERT_EQ(doc().frames.size(), 2);
     EXPECT_EQ(scripted::desktop().sliderMaximum, 1);
     EXPECT_LE(scripted::desktop().sliderPosition, 1);
-    ASSERT_TRUE(doc().frames.hasCurrent());
-    EXPECT_LT(doc().frames.index(), 2);
+    ASSERT_TRUE(doc().frames.contains(current()));
+    EXPECT_LT(current(), 2);
 
     // A position the slider no longer has cannot select a frame that does not exist.
     moveSlider(4);
     passAfter(0);
-    ASSERT_TRUE(doc().frames.hasCurrent());
-    EXPECT_LT(doc().frames.index(), 2);
-    EXPECT_EQ(shownFrame(), doc().frames.index());
+    ASSERT_TRUE(doc().frames.contains(current()));
+    EXPECT_LT(current(), 2);
+    EXPECT_EQ(shownFrame(), current());
 
     clickPlay();
     for (int pass = 0; pass < 4; ++pass)
         passAfter(51);
     EXPECT_FALSE(state.playback.playing);
-    EXPECT_EQ(doc().frames.index(), 0);
+    EXPECT_EQ(current(), 0);
+}
+
+// While the preview is open, the editor's actions work on the frame it shows, which the slider
+// chose; a new frame is then shown by the preview too, and once the preview closes the editor
+// works on the strip's selection again.
+TEST_F(PreviewTest, EditsWhileOpenWorkOnTheShownFrameAndCloseBackToTheSelection) {
+    makeFrames(5);
+    selectFrame(3);
+    openThePreview();
+    moveSlider(1);
+    ASSERT_TRUE(runQueued());
+    ASSERT_EQ(shownFrame(), 1);
+
+    // A drag on the editor canvas turns a bone of frame 2, the frame the preview shows.
+    const Figure before = doc().frames.at(1).bones;
+    const Bone& forearm = before[kForearm];
+    scripted::pointAtCanvas(static_cast<int>(std::lround(forearm.anchorX + forearm.offsetX)),
+                            static_cast<int>(std::lround(forearm.anchorY + forearm.offsetY)));
+    scripted::pushLeftPress(kEditorCanvas);
+    ASSERT_TRUE(runQueued(0));
+    scripted::pointAtCanvas(300, doc().frames.at(1).bones[kForearm].anchorY);
+    ASSERT_TRUE(runQueued());
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::LeftButtonUp);
+    ASSERT_TRUE(runQueued());
+    EXPECT_NE(doc().frames.at(1).bones, before);
+    EXPECT_EQ(doc().frames.at(1).bones[kForearm].angle, 90);
+
+    // A new frame follows it and is selected, and the preview moves to it.
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::RightClick);
+    ASSERT_TRUE(runQueued());
+    ASSERT_EQ(doc().frames.size(), 6);
+    EXPECT_EQ(doc().frames.at(2).bones, doc().frames.at(1).bones);
+    EXPECT_EQ(strip().selectedIndex, 2);
+    EXPECT_EQ(current(), 2);  // its picture is the one before's: the pixels cannot tell
+
+    // A click on the strip selects there, and the preview follows.
+    selectFrame(4);
+    EXPECT_EQ(current(), 4);
+    EXPECT_EQ(shownFrame(), 4);
+
+    moveSlider(0);
+    ASSERT_TRUE(runQueued());
+    scripted::pushClose(kPreviewWindow);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(current(), 4);
 }
 
 TEST(PreviewWithoutFrames, DrawsNothingAndPlaySpringsBack) {

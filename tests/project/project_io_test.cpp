@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "figure/pose.h"
 #include "edit/frame_operations.h"
+#include "figure/pose.h"
 #include "platform/files_testing.h"
 #include "platform/ids.h"
-#include "raster/image_testing.h"
 #include "project/allocation_meter.h"
+#include "raster/image_testing.h"
 #include "support/app_fixture.h"
 #include "support/scripted_platform.h"
 
@@ -125,7 +125,7 @@ protected:
         });
         strip().items.forEach(
             [&s](const StripItem& item) { s.stripThumbnails.push_back(item.thumbnail); });
-        s.current = doc().frames.index();
+        s.current = current();
         s.selectedIndex = strip().selectedIndex;
         s.projectSaved = doc().projectSaved;
         s.liveImages = doc().images.liveCount();
@@ -231,7 +231,7 @@ TEST_F(ProjectFiles, SavingKeepsTheSelectedFrameCurrent) {
     scripted::desktop().saveAnswers.push_back(dir.path("walk"));
     // No pass after it: the editor drawing would select the highlighted frame anyway.
     dispatchCommand(state, kCmdSaveProject);
-    EXPECT_EQ(doc().frames.index(), 1);
+    EXPECT_EQ(current(), 1);
     EXPECT_EQ(strip().selectedIndex, 1);
     // The second group starts right after the 78 lines of the first.
     const std::string written = contentsOf(dir.path("walk.kvr"));
@@ -324,7 +324,7 @@ TEST_F(ProjectFiles, EveryFieldComesBackAndOffsetsAsTheStoredIntegers) {
                 << "frame " << f << " bone " << i;
         }
     }
-    EXPECT_EQ(doc().frames.index(), kFrames - 1);
+    EXPECT_EQ(current(), kFrames - 1);
     EXPECT_EQ(strip().selectedIndex, kFrames - 1);
     EXPECT_TRUE(doc().projectSaved);
     expectStripFollowsFrames();
@@ -361,7 +361,7 @@ TEST_F(ProjectFiles, LoadTakesEveryGroupInFileOrderWhateverItsName) {
         doc().frames.forEach([&loaded](const Frame& frame) { loaded.push_back(frame.bones); });
         EXPECT_EQ(loaded, c.figures) << c.name;
         const int last = static_cast<int>(c.figures.size()) - 1;
-        EXPECT_EQ(doc().frames.index(), last) << c.name;
+        EXPECT_EQ(current(), last) << c.name;
         EXPECT_EQ(strip().selectedIndex, last) << c.name;
         EXPECT_TRUE(doc().projectSaved) << c.name;
         expectStripFollowsFrames();
@@ -391,10 +391,10 @@ TEST_F(ProjectFiles, LoadSelectsTheLastLoadedFrameWhateverWasSelectedBefore) {
         EXPECT_EQ(doc().frames.size(), c.groups) << c.name;
         EXPECT_EQ(strip().items.size(), c.groups) << c.name;
         EXPECT_EQ(strip().selectedIndex, c.groups - 1) << c.name;
-        EXPECT_EQ(doc().frames.index(), c.groups - 1) << c.name;
+        EXPECT_EQ(current(), c.groups - 1) << c.name;
         // The next pass draws the editor from the highlighted frame and keeps it current.
         ASSERT_TRUE(runQueued());
-        EXPECT_EQ(doc().frames.index(), c.groups - 1) << c.name;
+        EXPECT_EQ(current(), c.groups - 1) << c.name;
     }
 }
 
@@ -649,11 +649,8 @@ TEST_F(ProjectFiles, LoadFailingOrCancelledWhileRenderingLeavesTheProjectAsItWas
         setBonePose(doc().frames.at(f).bones, f, 100 + 40 * f, 30 + 5 * f);
     ASSERT_TRUE(runQueued());
     selectFrame(2);
-    for (int f = 0; f < 4; ++f) {
-        doc().frames.select(f);
-        refreshFrameImages(doc());
-    }
-    doc().frames.select(2);
+    for (int f = 0; f < 4; ++f)
+        refreshFrameImages(doc(), f);
     ASSERT_FALSE(doc().projectSaved);
     const std::vector<Image> pixels = picturesOf(doc());
 

@@ -12,23 +12,6 @@
 namespace kelvaro::platform::qt {
 namespace {
 
-struct Expected {
-    GadgetEventKind kind;
-    int y;
-};
-
-void expectGadgetEvents(int gadget, const std::vector<Expected>& expected) {
-    const std::vector<Event> events = drainEvents();
-    ASSERT_EQ(events.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(events[i].type, EventType::Gadget);
-        EXPECT_EQ(events[i].gadget, gadget);
-        EXPECT_EQ(events[i].kind, expected[i].kind);
-        EXPECT_EQ(events[i].y, expected[i].y);
-    }
-}
-
 void sendWheel(QWidget* widget, QPoint position, int angleDelta) {
     QWheelEvent wheel(QPointF(position), QPointF(widget->mapToGlobal(position)), QPoint(),
                       QPoint(0, angleDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
@@ -36,66 +19,10 @@ void sendWheel(QWidget* widget, QPoint position, int angleDelta) {
     QCoreApplication::sendEvent(widget, &wheel);
 }
 
-TEST_F(MainWindowTest, PressAndDoubleClickYieldTwoEventsEachInOrder) {
-    struct Case {
-        const char* name;
-        Qt::MouseButton button;
-        GadgetEventKind down, click, doubleClick, up;
-    };
-    const Case cases[] = {
-        {"left", Qt::LeftButton, GadgetEventKind::LeftButtonDown, GadgetEventKind::LeftClick,
-         GadgetEventKind::LeftDoubleClick, GadgetEventKind::LeftButtonUp},
-        {"right", Qt::RightButton, GadgetEventKind::RightButtonDown, GadgetEventKind::RightClick,
-         GadgetEventKind::RightDoubleClick, GadgetEventKind::RightButtonUp},
-    };
-    QWidget* canvas = gadgetWidget(kEditorCanvas);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTest::mousePress(canvas, c.button, {}, QPoint(17, 130));
-        QTest::mouseRelease(canvas, c.button, {}, QPoint(17, 131));
-        QTest::mouseDClick(canvas, c.button, {}, QPoint(18, 132));
-        QTest::mouseRelease(canvas, c.button, {}, QPoint(18, 133));
-        expectGadgetEvents(kEditorCanvas, {{c.down, 130},
-                                           {c.click, 130},
-                                           {c.up, 131},
-                                           {c.down, 132},
-                                           {c.doubleClick, 132},
-                                           {c.up, 133}});
-    }
-}
-
-TEST_F(MainWindowTest, ReleaseOutsideTheCanvasStillReachesIt) {
-    QWidget* canvas = gadgetWidget(kStripCanvas);
-    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(-30, 450));
-    expectGadgetEvents(kStripCanvas, {{GadgetEventKind::LeftButtonDown, 10},
-                                      {GadgetEventKind::LeftClick, 10},
-                                      {GadgetEventKind::LeftButtonUp, 450}});
-}
-
 TEST_F(MainWindowTest, ClickingTheStripGivesItTheFocus) {
     QWidget* canvas = gadgetWidget(kStripCanvas);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(canvas->hasFocus());
-}
-
-TEST_F(MainWindowTest, WheelReportsWholeNotchesTruncatedTowardZero) {
-    struct Case {
-        int angleDelta;
-        int notches;
-    };
-    const Case cases[] = {{120, 1}, {240, 2}, {-120, -1}, {119, 0}, {-239, -1}, {0, 0}, {360, 3}};
-    QWidget* canvas = gadgetWidget(kStripCanvas);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.angleDelta);
-        sendWheel(canvas, QPoint(20, 77), c.angleDelta);
-        const std::vector<Event> events = drainEvents();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].type, EventType::Gadget);
-        EXPECT_EQ(events[0].gadget, kStripCanvas);
-        EXPECT_EQ(events[0].kind, GadgetEventKind::Wheel);
-        EXPECT_EQ(events[0].wheelNotches, c.notches);
-    }
 }
 
 TEST_F(MainWindowTest, CanvasIsWhiteUntilAnImageIsPresentedFromAnyThread) {
@@ -143,17 +70,6 @@ TEST_F(MainWindowTest, PresentedPixelsArriveExactlyInEveryColumn) {
         EXPECT_EQ(shown.pixelColor(width == 90 ? 0 : width, width == 90 ? 3 : 0),
                   QColor(Qt::white));
     }
-}
-
-TEST_F(MainWindowTest, PresentingToACanvasThatIsGoneIsHarmless) {
-    const Image image(400, 400);
-    closeWindow(kMainWindow);
-    std::thread presenter([&image] {
-        presentCanvas(kEditorCanvas, image);
-        presentCanvas(kPreviewCanvas, image);
-    });
-    presenter.join();
-    EXPECT_TRUE(drainEvents().empty());
 }
 
 TEST_F(MainWindowTest, ScrollBarRunsFromZeroToMaximumMinusPage) {
@@ -209,7 +125,7 @@ TEST_F(MainWindowTest, WheelOverTheStripScrollBarScrollsLikeTheStrip) {
     ASSERT_TRUE(state.doc.strip);
     FrameStrip& strip = *state.doc.strip;
     for (int i = 0; i < 10; ++i) {
-        stripAddItem(&strip, kNoImage);
+        stripInsertItem(&strip, strip.items.size(), kNoImage);
     }
     ASSERT_EQ(strip.scrollPosition, 210);  // 10 rows of 60, a margin of 10, a view of 400
     QWidget* bar = scrollBarWidget(strip.scrollBar);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 
+#include "app/ui_layout.h"
 #include "platform/qt/icons.h"
 
 namespace kelvaro::platform::qt {
@@ -43,14 +44,10 @@ struct CarriedIcon {
 
 std::vector<CarriedIcon> carriedIcons() {
     return {
-        {"new", toolbarIconPath(0)},
-        {"open", toolbarIconPath(1)},
-        {"save", toolbarIconPath(2)},
-        {"new frame", toolbarIconPath(3)},
-        {"series", toolbarIconPath(4)},
-        {"remove frame", toolbarIconPath(5)},
-        {"preview", toolbarIconPath(6)},
-        {"export", toolbarIconPath(7)},
+        {"new", toolbarIconPath("new")},         {"open", toolbarIconPath("open")},
+        {"save", toolbarIconPath("save")},       {"new frame", toolbarIconPath("new_frame")},
+        {"series", toolbarIconPath("series")},   {"remove frame", toolbarIconPath("remove_frame")},
+        {"preview", toolbarIconPath("preview")}, {"export", toolbarIconPath("export")},
         {"application", applicationIconPath()},
     };
 }
@@ -108,14 +105,19 @@ TEST(CarriedIcons, LargestImageIs128SquareWithARealShape) {
     }
 }
 
-TEST(CarriedIcons, OnlyEightToolbarIndicesHoldAnIcon) {
-    for (int index : {-1, kToolbarIconCount, 1000}) {
-        EXPECT_TRUE(largestIconImage(toolbarIconPath(index)).isNull()) << index;
-        // The button keeps its place with a blank image of the asked size.
-        EXPECT_FALSE(toolbarIcon(index, 32).pixmap(32, 32).isNull()) << index;
+TEST(CarriedIcons, EveryToolbarButtonsIconIsCarriedAndNoOtherName) {
+    int buttons = 0;
+    for (const ToolbarButtonSpec& button : toolbarSpecs()) {
+        if (button.separator)
+            continue;
+        ++buttons;
+        EXPECT_FALSE(largestIconImage(toolbarIconPath(button.icon)).isNull()) << button.icon;
     }
-    for (int index = 0; index < kToolbarIconCount; ++index) {
-        EXPECT_FALSE(largestIconImage(toolbarIconPath(index)).isNull()) << index;
+    EXPECT_EQ(buttons, 8);
+    for (const char* name : {"", "missing", "new.ico"}) {
+        EXPECT_TRUE(largestIconImage(toolbarIconPath(name)).isNull()) << name;
+        // The button keeps its place with a blank image of the asked size.
+        EXPECT_FALSE(toolbarIcon(name, 32).pixmap(32, 32).isNull()) << name;
     }
 }
 
@@ -124,18 +126,20 @@ TEST(CarriedIcons, MotifColoursMatchTheirButtons) {
     enum class Hue { Green, Red, Blue, Amber };
     struct Case {
         const char* name;
-        int index;
+        const char* icon;
         Hue hue;
     };
     const Case cases[] = {
-        {"new frame is green", 3, Hue::Green}, {"series badge and discs are not red", 4, Hue::Blue},
-        {"remove frame is red", 5, Hue::Red},  {"save is blue", 2, Hue::Blue},
-        {"open is amber", 1, Hue::Amber},
+        {"new frame is green", "new_frame", Hue::Green},
+        {"series badge and discs are not red", "series", Hue::Blue},
+        {"remove frame is red", "remove_frame", Hue::Red},
+        {"save is blue", "save", Hue::Blue},
+        {"open is amber", "open", Hue::Amber},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage image =
-            largestIconImage(toolbarIconPath(c.index)).convertToFormat(QImage::Format_ARGB32);
+            largestIconImage(toolbarIconPath(c.icon)).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(image.isNull());
         int opaque = 0;
         int matching = 0;

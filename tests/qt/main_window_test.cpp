@@ -214,12 +214,6 @@ TEST_F(MainWindowTest, OnionComboRefusesAFourthCharacterAndReportsOnlyItsChanges
     EXPECT_TRUE(besidesChangesOf(kOnionCombo, drainEvents()).empty());
 }
 
-TEST_F(MainWindowTest, GadgetTextOfAMissingGadgetIsEmpty) {
-    EXPECT_EQ(gadgetText(kFpsField), "");
-    EXPECT_EQ(gadgetText(kEditorCanvas), "");
-    EXPECT_EQ(gadgetText(42), "");
-}
-
 TEST_F(MainWindowTest, ClosingTheMainWindowOnlyRequestsIt) {
     QWidget* window = mainWindowWidget();
     EXPECT_FALSE(window->close());

@@ -22,7 +22,7 @@ Image blank() {
 FrameList defaultFrames(int count) {
     FrameList frames;
     for (int i = 0; i < count; ++i) {
-        Frame& f = frames.insert();
+        Frame& f = frames.append();
         applyDefaultPose(f.bones);
         recomputeOffsets(f.bones);
     }
@@ -59,7 +59,7 @@ struct OnionFixture {
     FrameList frames;
     explicit OnionFixture(int count) {
         for (int i = 0; i < count; ++i) {
-            Frame& f = frames.insert();
+            Frame& f = frames.append();
             // A real pose: an all-zero figure floods the canvas from its degenerate bones.
             applyDefaultPose(f.bones);
             recomputeOffsets(f.bones);
@@ -106,16 +106,13 @@ TEST(DrawFrame, NoOnionSkinForCountsBelowTwoOrASingleFrame) {
     EXPECT_EQ(OnionFixture::markRed(target, 0), 255);
 }
 
-TEST(DrawFrame, FramesWithoutPictureAreSkippedAndTheCursorStays) {
+TEST(DrawFrame, FramesWithoutPictureAreSkipped) {
     OnionFixture fx(3);
     fx.images.free(fx.frames.at(1).picture);
-    fx.frames.select(0);
     Image target = blank();
     drawEditorFrame(target, fx.frames, fx.images, 2, Handles::Hide, 6);
     EXPECT_EQ(OnionFixture::markRed(target, 1), 255);
     EXPECT_LT(OnionFixture::markRed(target, 0), 255);
-    // Drawing reads the list; whoever walks it owns the cursor.
-    EXPECT_EQ(fx.frames.index(), 0);
 }
 
 TEST(DrawFrame, CachedDrawingGivesTheSamePixelsAndSkipsOnlyWhatIsUnchanged) {
@@ -227,7 +224,7 @@ TEST(DrawFrame, ExtremeFigureFinishesWithoutFaults) {
     FrameList frames;
     const std::int32_t values[] = {kMax, kMin, kMax - 1, kMin + 1, -3, 2000000000, -2000000000};
     for (int variant = 0; variant < 7; ++variant) {
-        Frame& f = frames.insert();
+        Frame& f = frames.append();
         for (int i = 0; i < kBoneCount; ++i) {
             Bone& b = f.bones[i];
             b.anchorX = values[(variant + i) % 7];

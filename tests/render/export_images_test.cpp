@@ -267,7 +267,7 @@ TEST_F(ExportTest, EveryFileIsA400By400BottomUpBmpWithTheDocumentedHeader) {
 TEST_F(ExportTest, MirroredFileIsTheExactLeftRightMirrorOfTheDrawnOne) {
     startProject(1);
     // The figure well left of the centre, so the mirror cannot equal the original.
-    for (Bone& bone : doc().frames.current().bones)
+    for (Bone& bone : doc().frames.at(current()).bones)
         bone.anchorX -= 120;
     exportAs(dir.path("walk"));
     const Image drawn = pixelsOf(contentsOf(dir.path("walk0l.bmp")));
@@ -290,12 +290,12 @@ TEST_F(ExportTest, MirroredFileIsTheExactLeftRightMirrorOfTheDrawnOne) {
 
 TEST_F(ExportTest, CancelledDialogWritesNothing) {
     startProject(12);
-    const int current = doc().frames.index();
+    const int selected = current();
     exportAs("");
     EXPECT_TRUE(folderContents(dir.root()).empty());
     EXPECT_TRUE(scripted::desktop().errors.empty());
     EXPECT_EQ(scripted::desktop().progressBegun, 0);
-    EXPECT_EQ(doc().frames.index(), current);
+    EXPECT_EQ(current(), selected);
 }
 
 TEST_F(ExportTest, ProgressBoxFromTenFramesCancelsBetweenFrames) {
@@ -389,13 +389,13 @@ TEST_F(ExportTest, LeavesTheSelectedFrameCurrent) {
     scripted::desktop().saveAnswers.push_back(dir.path("walk"));
     dispatchCommand(state, kCmdExportImages);
     EXPECT_EQ(folderContents(dir.root()), exportedNames("walk", 3));
-    EXPECT_EQ(doc().frames.index(), 0);
+    EXPECT_EQ(current(), 0);
     EXPECT_EQ(strip().selectedIndex, 0);
     // The export touches no frame's own images and changes nothing that needs saving.
     EXPECT_EQ(doc().images.liveCount(), liveImages);
     EXPECT_EQ(doc().projectSaved, saved);
     ASSERT_TRUE(runQueued());
-    EXPECT_EQ(doc().frames.index(), 0);
+    EXPECT_EQ(current(), 0);
     EXPECT_EQ(strip().selectedIndex, 0);
 }
 

@@ -1,16 +1,27 @@
 #include "support/app_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
 
 namespace kelvaro {
 
+// A folder that create_directory makes anew belongs to this test alone, as mkdtemp's would, and
+// the same code runs where there is no mkdtemp.
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "kelvaro-test-%08x", static_cast<unsigned>(random()));
+        if (std::filesystem::create_directory(base / name)) {
+            root_ = base / name;
+            std::filesystem::permissions(root_, std::filesystem::perms::owner_all);
+            return;
+        }
+    }
+    throw std::runtime_error("no fresh temporary folder");
 }
 
 TempDir::~TempDir() {

@@ -53,6 +53,11 @@ protected:
         ASSERT_EQ(strip().selectedIndex, position);
     }
     Document& doc() { return state.doc; }
+    // The frame the editor's actions work on: the selection, or while the preview is open the
+    // frame it shows.
+    int current() const {
+        return scripted::desktop().previewOpen ? state.playback.position : state.doc.selected;
+    }
     FrameStrip& strip() { return *state.doc.strip; }
 
     AppState state;

@@ -1,6 +1,7 @@
 #include "support/scripted_platform.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/layout.h"
 #include "platform/platform.h"
@@ -19,6 +20,11 @@ T takeFront(std::deque<T>& queue, T fallback) {
     T value = std::move(queue.front());
     queue.pop_front();
     return value;
+}
+
+void showModal(Modal kind, std::string_view preset = {}) {
+    if (auto hook = std::exchange(desktop().onNextModal, nullptr))
+        hook(kind, preset);
 }
 
 }  // namespace
@@ -96,6 +102,13 @@ std::int64_t monotonicMillis() {
 
 Event waitEvent(std::optional<std::int64_t> deadline) {
     Desktop& d = desktop();
+    while (d.events.empty() && !d.timedActions.empty() &&
+           (!deadline || d.timedActions.front().at <= *deadline)) {
+        scripted::TimedAction next = std::move(d.timedActions.front());
+        d.timedActions.pop_front();
+        d.clock = std::max(d.clock, next.at);
+        next.act();
+    }
     if (d.events.empty()) {
         d.sleeps.push_back(deadline);
         if (deadline && *deadline > d.clock)
@@ -229,31 +242,37 @@ Answer askYesNoCancel(std::string_view caption, std::string_view text) {
     desktop().questions.push_back({std::string(caption), std::string(text)});
     if (desktop().onQuestion)
         desktop().onQuestion();
+    scripted::showModal(scripted::Modal::Question);
     return scripted::takeFront(desktop().questionAnswers, Answer::Cancel);
 }
 
 void showInfo(std::string_view caption, std::string_view text) {
     desktop().infos.push_back({std::string(caption), std::string(text)});
+    scripted::showModal(scripted::Modal::Info);
 }
 
 void showError(std::string_view caption, std::string_view text) {
     desktop().errors.push_back({std::string(caption), std::string(text)});
+    scripted::showModal(scripted::Modal::Error);
 }
 
-std::string inputBox(std::string_view title, std::string_view, std::string_view) {
+std::string inputBox(std::string_view title, std::string_view, std::string_view preset) {
     desktop().dialogTitles.emplace_back(title);
+    scripted::showModal(scripted::Modal::Input, preset);
     return scripted::takeFront(desktop().inputAnswers, std::string());
 }
 
 std::string saveFileDialog(std::string_view title, const FileFilter& filter) {
     desktop().dialogTitles.emplace_back(title);
     desktop().dialogFilters.push_back(filter);
+    scripted::showModal(scripted::Modal::SaveFile);
     return scripted::takeFront(desktop().saveAnswers, std::string());
 }
 
 std::string openFileDialog(std::string_view title, const FileFilter& filter) {
     desktop().dialogTitles.emplace_back(title);
     desktop().dialogFilters.push_back(filter);
+    scripted::showModal(scripted::Modal::OpenFile);
     return scripted::takeFront(desktop().openAnswers, std::string());
 }
 

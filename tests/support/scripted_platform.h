@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/geometry.h"
@@ -29,6 +30,15 @@ struct Box {
     std::string text;
 };
 
+enum class Modal { Question, Info, Error, Input, SaveFile, OpenFile };
+
+// Something the user does at a moment of the clock. A wait that finds no event lives through
+// the actions due before its deadline, as a real one would wake for them.
+struct TimedAction {
+    std::int64_t at = 0;
+    std::function<void()> act;
+};
+
 struct Desktop {
     std::deque<Event> events;
     Point pointer{-1, -1};
@@ -38,6 +48,7 @@ struct Desktop {
     // Each wait that found no event, with its deadline; none for a wait that only an event would
     // have ended (the real program sleeps there until the user does something).
     std::vector<std::optional<std::int64_t>> sleeps;
+    std::deque<TimedAction> timedActions;  // in the order of `at`
 
     bool failMainWindow = false;
     bool mainWindowOpen = false;
@@ -71,6 +82,9 @@ struct Desktop {
     std::vector<FileFilter> dialogFilters;
     // Called when a question is asked, before its answer is taken.
     std::function<void()> onQuestion;
+    // Called once, for the next box or dialog that shows, before its answer is taken; `preset`
+    // is the input box's starting text. It may queue the answer, as the user at the box.
+    std::function<void(Modal, std::string_view preset)> onNextModal;
 
     int progressBegun = 0;
     int progressEnded = 0;

@@ -1,7 +1,5 @@
 #include "platform/qt/icons.h"
 
-#include <array>
-
 #include <QImageReader>
 #include <QPixmap>
 
@@ -9,20 +7,17 @@ namespace kelvaro::platform::qt {
 
 namespace {
 
-constexpr std::array<const char*, kToolbarIconCount> kToolbarIconNames = {
-    "new", "open", "save", "new_frame", "series", "remove_frame", "preview", "export",
-};
-
-QString iconPath(const char* name) {
-    return QStringLiteral(":/icons/") + QLatin1String(name) + QStringLiteral(".ico");
+QString iconPath(std::string_view name) {
+    return QStringLiteral(":/icons/") + QString::fromUtf8(name.data(), qsizetype(name.size())) +
+           QStringLiteral(".ico");
 }
 
 }  // namespace
 
-QString toolbarIconPath(int index) {
-    if (index < 0 || index >= kToolbarIconCount)
+QString toolbarIconPath(std::string_view name) {
+    if (name.empty())
         return {};
-    return iconPath(kToolbarIconNames[static_cast<std::size_t>(index)]);
+    return iconPath(name);
 }
 
 QString applicationIconPath() {
@@ -46,8 +41,8 @@ QImage largestIconImage(const QString& path) {
     return largest;
 }
 
-QIcon toolbarIcon(int index, int size) {
-    const QImage image = largestIconImage(toolbarIconPath(index));
+QIcon toolbarIcon(std::string_view name, int size) {
+    const QImage image = largestIconImage(toolbarIconPath(name));
     if (image.isNull()) {
         QPixmap blank(size, size);
         blank.fill(Qt::transparent);

@@ -23,11 +23,6 @@ namespace qt {
 
 namespace {
 
-// The canvases start 40 pixels below the top of the client area and are 400 high; the status
-// bar takes what remains below them. The menu bar is kept compact so that this stays above
-// the status bar's minimum height.
-constexpr int kCanvasBottom = 440;
-constexpr int kMenuBarHeight = 22;
 constexpr int kMinStatusBarHeight = 18;
 constexpr int kMaxStatusBarHeight = 24;
 constexpr int kMaxToolBarHeight = 40;
@@ -109,9 +104,11 @@ QPointer<ShortcutFilter>& shortcutFilter() {
 
 }  // namespace
 
-MainWindow::MainWindow(int width, int height)
+MainWindow::MainWindow(int width, int height, int menuBarHeight, int canvasBottom)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      menuBarHeight_(menuBarHeight),
+      canvasBottom_(canvasBottom) {
     setFixedSize(width, height);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     client_ = new QWidget(this);
@@ -128,7 +125,7 @@ QLabel* MainWindow::statusField(int field) const {
 void MainWindow::setMenuBar(QMenuBar* menuBar) {
     delete menuBar_;
     menuBar_ = menuBar;
-    const int top = menuBar_ != nullptr ? kMenuBarHeight : 0;
+    const int top = menuBar_ != nullptr ? menuBarHeight_ : 0;
     if (menuBar_ != nullptr) {
         menuBar_->setGeometry(0, 0, width(), top);
     }
@@ -154,7 +151,7 @@ void MainWindow::setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields
     statusBar_ = statusBar;
     statusFields_ = std::move(fields);
     const int height =
-        std::clamp(client_->height() - kCanvasBottom, kMinStatusBarHeight, kMaxStatusBarHeight);
+        std::clamp(client_->height() - canvasBottom_, kMinStatusBarHeight, kMaxStatusBarHeight);
     statusBar_->setGeometry(0, client_->height() - height, client_->width(), height);
     int left = 0;
     for (QLabel* field : statusFields_) {
@@ -202,7 +199,8 @@ bool openMainWindow(const MainWindowSpec& spec) {
     if (!icon.isNull()) {
         QApplication::setWindowIcon(icon);
     }
-    auto* window = new qt::MainWindow(spec.clientWidth, spec.clientHeight);
+    auto* window = new qt::MainWindow(spec.clientWidth, spec.clientHeight, spec.menuBarHeight,
+                                      spec.canvasBottom);
     window->setWindowTitle(qt::fromUtf8(spec.title));
     if (!icon.isNull()) {
         window->setWindowIcon(icon);

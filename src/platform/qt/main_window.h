@@ -15,7 +15,9 @@ namespace kelvaro::platform::qt {
 // absolute positions. It forwards what the user does into the event queue and owns no data.
 class MainWindow : public QWidget {
 public:
-    MainWindow(int width, int height);
+    // A client area of width x height; a menu bar takes menuBarHeight of it at the top, and the
+    // status bar fills what lies below canvasBottom.
+    MainWindow(int width, int height, int menuBarHeight, int canvasBottom);
 
     QWidget* client() const { return client_; }
     QMenuBar* menuBar() const { return menuBar_; }
@@ -32,6 +34,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    int menuBarHeight_;
+    int canvasBottom_;
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QToolBar* toolBar_ = nullptr;

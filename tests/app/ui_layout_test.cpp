@@ -1,0 +1,57 @@
+#include "app/ui_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ids.h"
+
+namespace kelvaro {
+namespace {
+
+// Every platform builds the toolbar from this list alone, so a button's icon, place and
+// separators are decided here and nowhere else.
+TEST(ToolbarLayout, ButtonsInMenuOrderEachWithItsOwnIconAndSeparatorsBetweenGroups) {
+    struct Case {
+        bool separator;
+        int command;
+        const char* icon;
+        const char* tooltip;
+    };
+    const Case expected[] = {
+        {false, kCmdNew, "new", "Neu"},
+        {false, kCmdLoadProject, "open", "Projekt laden"},
+        {false, kCmdSaveProject, "save", "Projekt speichern"},
+        {true, -1, "", ""},
+        {false, kCmdNewFrame, "new_frame", "Neues Bild erstellen"},
+        {false, kCmdCreateSeries, "series", "Bilderserie erstellen"},
+        {false, kCmdRemoveFrame, "remove_frame", "Bild entfernen"},
+        {true, -1, "", ""},
+        {false, kCmdPreview, "preview", "Vorschau"},
+        {true, -1, "", ""},
+        {false, kCmdExportImages, "export", "Bilder exportieren"},
+    };
+    const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
+    ASSERT_EQ(buttons.size(), std::size(expected));
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(std::to_string(i) + ": " + expected[i].tooltip);
+        EXPECT_EQ(buttons[i].separator, expected[i].separator);
+        EXPECT_EQ(buttons[i].command, expected[i].command);
+        EXPECT_EQ(buttons[i].icon, expected[i].icon);
+        EXPECT_EQ(buttons[i].tooltip, expected[i].tooltip);
+    }
+}
+
+// The status bar of at least 18 pixels must fit below the canvases even where the menu bar
+// takes its height out of the client area.
+TEST(MainWindowLayout, CanvasesEndAt440AndAStatusBarFitsBelowThemUnderACompactMenuBar) {
+    const MainWindowSpec spec = mainWindowSpec();
+    EXPECT_EQ(spec.canvasBottom, kCanvasTop + kCanvasSize);
+    EXPECT_EQ(spec.canvasBottom, 440);
+    EXPECT_EQ(spec.menuBarHeight, 22);
+    EXPECT_GE(spec.clientHeight - spec.menuBarHeight - spec.canvasBottom, 18);
+}
+
+}  // namespace
+}  // namespace kelvaro

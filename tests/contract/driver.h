@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/geometry.h"
+#include "raster/image.h"
+
+// The user's part in the seam's contract. Each platform plays it once, in <platform>_driver.cpp,
+// with whatever its desktop offers (synthetic input on the real controls, or the scripted
+// desktop's queues); the tests then hold every platform to the same behaviour through the seam
+// alone. Everything here runs on the main thread.
+namespace kelvaro::contract {
+
+enum class Button { Left, Right };
+enum class Press { First, SecondOfDouble };
+
+// The keys that end a box: Enter takes the default answer, the letters are the underlined ones
+// of "Ja" and "Nein".
+enum class BoxKey { Enter, Escape, YesLetter, NoLetter };
+
+// What the user does on the next box or dialog once it shows: types `typed` (after an input
+// box's preset, or as a file dialog's whole name), then presses `key`.
+struct BoxInput {
+    std::string typed;
+    BoxKey key = BoxKey::Enter;
+};
+
+// Once per process, before the platform starts.
+void prepareProcess();
+// Around each test; windowsShown() after the test's windows are open, so that they take input.
+void beginTest();
+void windowsShown();
+void endTest();
+
+// Points are in the canvas's own coordinates and may lie outside it.
+void pressButton(int canvas, Button button, Point at, Press press = Press::First);
+void releaseButton(int canvas, Button button, Point at);
+// In the desktop's wheel units: 120 is one notch, positive away from the user.
+void turnWheel(int canvas, Point at, int angleDelta);
+
+// The user selects all of a text gadget's text and deletes it, then types, one key a character.
+void clearField(int gadget);
+void typeIntoField(int gadget, std::string_view text);
+
+// The window's close box.
+void requestClose(int window);
+
+void answerNextBox(const BoxInput& input);
+
+// Runs one of the user's actions above `delayMs` from now, while the program waits for events.
+void actAfter(int delayMs, std::function<void()> action);
+
+// What the canvas shows now, as large as the canvas.
+Image shownPixels(int canvas);
+
+}  // namespace kelvaro::contract

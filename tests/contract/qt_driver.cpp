@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "platform/ids.h"
+#include "platform/qt/qt_internal.h"
+#include "tests/contract/driver.h"
+
+// The user's part on the Qt desktop: QTest's input on the real widgets, on the offscreen
+// platform.
+namespace kelvaro::contract {
+
+namespace {
+
+// Bumped at the end of each test, so that a box action a test armed and never used cannot act
+// on a later test's box.
+int testGeneration = 0;
+
+// A box still up this long after the user's key has ignored it; it is rejected so that the test
+// fails on its result instead of hanging.
+constexpr int kBoxPatienceMs = 3000;
+
+Qt::MouseButton qtButton(Button button) {
+    return button == Button::Left ? Qt::LeftButton : Qt::RightButton;
+}
+
+Qt::Key qtKey(BoxKey key) {
+    switch (key) {
+        case BoxKey::Enter:
+            return Qt::Key_Return;
+        case BoxKey::Escape:
+            return Qt::Key_Escape;
+        case BoxKey::YesLetter:
+            return Qt::Key_J;
+        case BoxKey::NoLetter:
+            return Qt::Key_N;
+    }
+    return Qt::Key_Escape;
+}
+
+QWidget* canvasWidget(int canvas) {
+    QWidget* widget = platform::qt::gadgetWidget(canvas);
+    EXPECT_NE(widget, nullptr) << "canvas " << canvas;
+    return widget;
+}
+
+QLineEdit* fieldEdit(int gadget) {
+    QWidget* widget = platform::qt::gadgetWidget(gadget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr) {
+        return combo->lineEdit();
+    }
+    auto* edit = qobject_cast<QLineEdit*>(widget);
+    EXPECT_NE(edit, nullptr) << "field " << gadget;
+    return edit;
+}
+
+// The keyboard reaches a box where the user's keys land: on its focused control, once the box
+// is the active window.
+void pressOnBox(QWidget* box, Qt::Key key) {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+    QWidget* focused = box->focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : box, key);
+}
+
+void actOnBox(QWidget* box, const BoxInput& input) {
+    QPointer<QWidget> guarded(box);
+    QTimer::singleShot(kBoxPatienceMs, box, [guarded] {
+        if (auto* dialog = qobject_cast<QDialog*>(guarded.data()); dialog != nullptr) {
+            ADD_FAILURE() << "the box ignored the user's key";
+            dialog->reject();
+        }
+    });
+    const Qt::Key key = qtKey(input.key);
+    if (auto* dialog = qobject_cast<QFileDialog*>(box); dialog != nullptr) {
+        // Set whole rather than typed: the name field's completer would take a typed path's
+        // Return for itself.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name != nullptr && !input.typed.empty()) {
+            name->setText(QFile::decodeName(input.typed.c_str()));
+        }
+        QTest::keyClick(
+            key == Qt::Key_Return && name != nullptr ? static_cast<QWidget*>(name) : box, key);
+        return;
+    }
+    if (qobject_cast<QMessageBox*>(box) == nullptr) {
+        if (auto* field = box->findChild<QLineEdit*>(); field != nullptr) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            QTest::keyClicks(field, QString::fromUtf8(input.typed));
+            QTest::keyClick(field, key);
+            return;
+        }
+    }
+    pressOnBox(box, key);
+}
+
+// Boxes block the calling code, so the user's part runs from the event loop the box runs.
+void whenBoxShows(const BoxInput& input, int generation) {
+    QTimer::singleShot(0, [input, generation] {
+        if (generation != testGeneration) {
+            return;
+        }
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) {
+            whenBoxShows(input, generation);
+            return;
+        }
+        actOnBox(box, input);
+    });
+}
+
+}  // namespace
+
+void prepareProcess() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    }
+    // Nothing a dialog might keep may reach the user's own folders.
+    static QTemporaryDir user;
+    if (user.isValid() && QDir(user.path()).mkpath(QStringLiteral("home")) &&
+        QDir(user.path()).mkpath(QStringLiteral("config"))) {
+        qputenv("HOME", QFile::encodeName(user.filePath(QStringLiteral("home"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(user.filePath(QStringLiteral("config"))));
+    }
+}
+
+void beginTest() {}
+
+void windowsShown() {
+    QWidget* window = platform::qt::previewWindowWidget();
+    if (window == nullptr) {
+        window = platform::qt::mainWindowWidget();
+    }
+    if (window != nullptr) {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+}
+
+void endTest() {
+    testGeneration += 1;
+}
+
+void pressButton(int canvas, Button button, Point at, Press press) {
+    const QPoint point(at.x, at.y);
+    if (press == Press::First) {
+        QTest::mousePress(canvasWidget(canvas), qtButton(button), {}, point);
+    } else {
+        QTest::mouseDClick(canvasWidget(canvas), qtButton(button), {}, point);
+    }
+}
+
+void releaseButton(int canvas, Button button, Point at) {
+    QTest::mouseRelease(canvasWidget(canvas), qtButton(button), {}, QPoint(at.x, at.y));
+}
+
+void turnWheel(int canvas, Point at, int angleDelta) {
+    QWidget* widget = canvasWidget(canvas);
+    const QPointF position(at.x, at.y);
+    QWheelEvent wheel(position, widget->mapToGlobal(position), QPoint(), QPoint(0, angleDelta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &wheel);
+}
+
+void clearField(int gadget) {
+    QLineEdit* edit = fieldEdit(gadget);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+}
+
+void typeIntoField(int gadget, std::string_view text) {
+    QLineEdit* edit = fieldEdit(gadget);
+    edit->setFocus();
+    QTest::keyClicks(edit, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void requestClose(int window) {
+    QWidget* widget = window == kMainWindow ? platform::qt::mainWindowWidget()
+                                            : platform::qt::previewWindowWidget();
+    ASSERT_NE(widget, nullptr);
+    widget->close();
+}
+
+void answerNextBox(const BoxInput& input) {
+    whenBoxShows(input, testGeneration);
+}
+
+void actAfter(int delayMs, std::function<void()> action) {
+    const int generation = testGeneration;
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, [generation, action = std::move(action)] {
+        if (generation == testGeneration) {
+            action();
+        }
+    });
+}
+
+Image shownPixels(int canvas) {
+    // A presentation is painted by the GUI thread when it next runs.
+    QCoreApplication::processEvents();
+    const QImage shown = canvasWidget(canvas)->grab().toImage();
+    Image pixels(shown.width(), shown.height());
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor colour = shown.pixelColor(x, y);
+            pixels.setPixel(x, y,
+                            rgb(static_cast<std::uint8_t>(colour.red()),
+                                static_cast<std::uint8_t>(colour.green()),
+                                static_cast<std::uint8_t>(colour.blue())));
+        }
+    }
+    return pixels;
+}
+
+}  // namespace kelvaro::contract

@@ -1,0 +1,130 @@
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/ids.h"
+#include "support/scripted_platform.h"
+#include "tests/contract/driver.h"
+
+// The user's part on the scripted desktop: each action queues what a real desktop reports for
+// it, so that the scripted desktop the other tests run on is held to the real ones' contract.
+namespace kelvaro::contract {
+
+namespace {
+
+GadgetEventKind pressKind(Button button, Press press) {
+    if (button == Button::Left) {
+        return press == Press::First ? GadgetEventKind::LeftClick
+                                     : GadgetEventKind::LeftDoubleClick;
+    }
+    return press == Press::First ? GadgetEventKind::RightClick : GadgetEventKind::RightDoubleClick;
+}
+
+Answer questionAnswer(BoxKey key) {
+    switch (key) {
+        case BoxKey::Enter:
+        case BoxKey::YesLetter:
+            return Answer::Yes;
+        case BoxKey::NoLetter:
+            return Answer::No;
+        case BoxKey::Escape:
+            break;
+    }
+    return Answer::Cancel;
+}
+
+}  // namespace
+
+void prepareProcess() {}
+
+void beginTest() {
+    scripted::reset();
+}
+
+void windowsShown() {}
+
+void endTest() {}
+
+void pressButton(int canvas, Button button, Point at, Press press) {
+    if (button == Button::Left && press == Press::First) {
+        scripted::pushLeftPress(canvas, at.y);
+        return;
+    }
+    scripted::pushGadget(
+        canvas,
+        button == Button::Left ? GadgetEventKind::LeftButtonDown : GadgetEventKind::RightButtonDown,
+        at.y);
+    scripted::pushGadget(canvas, pressKind(button, press), at.y);
+}
+
+void releaseButton(int canvas, Button button, Point at) {
+    scripted::pushGadget(
+        canvas,
+        button == Button::Left ? GadgetEventKind::LeftButtonUp : GadgetEventKind::RightButtonUp,
+        at.y);
+}
+
+void turnWheel(int canvas, Point at, int angleDelta) {
+    scripted::pushGadget(canvas, GadgetEventKind::Wheel, at.y, angleDelta / 120);
+}
+
+void clearField(int gadget) {
+    if (!scripted::desktop().gadgetTexts[gadget].empty()) {
+        scripted::typeText(gadget, "");
+    }
+}
+
+void typeIntoField(int gadget, std::string_view text) {
+    scripted::Desktop& d = scripted::desktop();
+    for (const char c : text) {
+        std::string typed = d.gadgetTexts[gadget];
+        if (gadget == kOnionCombo && static_cast<int>(typed.size()) >= d.statusBar.comboMaxLength) {
+            continue;
+        }
+        typed += c;
+        scripted::typeText(gadget, typed);
+    }
+}
+
+void requestClose(int window) {
+    scripted::pushClose(window);
+}
+
+void answerNextBox(const BoxInput& input) {
+    scripted::desktop().onNextModal = [input](scripted::Modal kind, std::string_view preset) {
+        scripted::Desktop& d = scripted::desktop();
+        const bool confirmed = input.key != BoxKey::Escape;
+        switch (kind) {
+            case scripted::Modal::Question:
+                d.questionAnswers.push_back(questionAnswer(input.key));
+                break;
+            case scripted::Modal::Input:
+                d.inputAnswers.push_back(confirmed ? std::string(preset) + input.typed : "");
+                break;
+            case scripted::Modal::SaveFile:
+                d.saveAnswers.push_back(confirmed ? input.typed : "");
+                break;
+            case scripted::Modal::OpenFile:
+                d.openAnswers.push_back(confirmed ? input.typed : "");
+                break;
+            case scripted::Modal::Info:
+            case scripted::Modal::Error:
+                break;
+        }
+    };
+}
+
+void actAfter(int delayMs, std::function<void()> action) {
+    scripted::Desktop& d = scripted::desktop();
+    const std::int64_t at = d.clock + delayMs;
+    const auto later = std::find_if(d.timedActions.begin(), d.timedActions.end(),
+                                    [at](const scripted::TimedAction& t) { return t.at > at; });
+    d.timedActions.insert(later, {at, std::move(action)});
+}
+
+Image shownPixels(int canvas) {
+    return scripted::presentedImage(canvas);
+}
+
+}  // namespace kelvaro::contract

@@ -1,0 +1,57 @@
+#include <cstdint>
+#include <optional>
+
+#include "tests/contract/seam_fixture.h"
+
+namespace kelvaro::contract {
+namespace {
+
+using WaitForEvents = SeamTest;
+
+// A due preview step must be neither missed nor taken early.
+TEST_F(WaitForEvents, WithoutEventsEndsAtItsDeadlineAndNotBefore) {
+    for (const int ms : {1, 2, 7, 30}) {
+        SCOPED_TRACE(ms);
+        const std::int64_t deadline = platform::monotonicMillis() + ms;
+        EXPECT_EQ(platform::waitEvent(deadline).type, EventType::None);
+        EXPECT_GE(platform::monotonicMillis(), deadline);
+    }
+}
+
+// At rest the loop sleeps until the user does something: a wake that brings no event (here a
+// moment of the desktop's own) must not end the wait.
+TEST_F(WaitForEvents, WithoutADeadlineOnlyAnEventEndsIt) {
+    const std::int64_t start = platform::monotonicMillis();
+    actAfter(20, [] {});
+    actAfter(60, [] { pressButton(kEditorCanvas, Button::Left, {3, 4}); });
+    const Event first = platform::waitEvent(std::nullopt);
+    EXPECT_GE(platform::monotonicMillis() - start, 60);
+    EXPECT_EQ(first.type, EventType::Gadget);
+    EXPECT_EQ(first.gadget, kEditorCanvas);
+    EXPECT_EQ(first.kind, GadgetEventKind::LeftButtonDown);
+    EXPECT_EQ(first.y, 4);
+    // The press's second kind was pending with it and waits for the next call.
+    EXPECT_EQ(platform::waitEvent(std::nullopt).kind, GadgetEventKind::LeftClick);
+}
+
+TEST_F(WaitForEvents, AnEventBeforeTheDeadlineEndsTheWaitAtOnce) {
+    const std::int64_t start = platform::monotonicMillis();
+    actAfter(10, [] { turnWheel(kStripCanvas, {1, 2}, 120); });
+    const Event event = platform::waitEvent(start + 5000);
+    EXPECT_LT(platform::monotonicMillis() - start, 5000);
+    EXPECT_EQ(event.kind, GadgetEventKind::Wheel);
+    EXPECT_EQ(event.wheelNotches, 1);
+}
+
+TEST_F(WaitForEvents, ADeadlineAlreadyPastReturnsWhatIsPending) {
+    const std::int64_t past = platform::monotonicMillis() - 10;
+    EXPECT_EQ(platform::waitEvent(past).type, EventType::None);
+
+    pressButton(kStripCanvas, Button::Right, {8, 9});
+    EXPECT_EQ(platform::waitEvent(past).kind, GadgetEventKind::RightButtonDown);
+    EXPECT_EQ(platform::waitEvent(past).kind, GadgetEventKind::RightClick);
+    EXPECT_EQ(platform::waitEvent(past).type, EventType::None);
+}
+
+}  // namespace
+}  // namespace kelvaro::contract
