@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/resource_ids.h"
@@ -147,13 +148,34 @@ HBITMAP premultipliedBitmap(const std::vector<std::uint8_t>& pixels, int size) {
     return bitmap;
 }
 
+// The toolbar icons by the names the layout gives them. The resources are numbered: Explorer
+// shows a program's first icon group, and numbered groups follow named ones, so only numbers
+// keep the application icon first.
+struct NamedIcon {
+    std::string_view name;
+    int resource;
+};
+
+constexpr NamedIcon kToolbarIcons[] = {
+    {"new", KELVARO_ICON_NEW},         {"open", KELVARO_ICON_OPEN},
+    {"save", KELVARO_ICON_SAVE},       {"new_frame", KELVARO_ICON_NEW_FRAME},
+    {"series", KELVARO_ICON_SERIES},   {"remove_frame", KELVARO_ICON_REMOVE_FRAME},
+    {"preview", KELVARO_ICON_PREVIEW}, {"export", KELVARO_ICON_EXPORT},
+};
+
 }  // namespace
 
-HBITMAP iconBitmap(int index, int size) {
-    if (index < 0 || index >= KELVARO_TOOLBAR_ICON_COUNT || size <= 0) {
+HBITMAP iconBitmap(std::string_view name, int size) {
+    int resource = 0;
+    for (const NamedIcon& icon : kToolbarIcons) {
+        if (icon.name == name) {
+            resource = icon.resource;
+        }
+    }
+    if (resource == 0 || size <= 0) {
         return nullptr;
     }
-    const IconImage image = largestImage(KELVARO_TOOLBAR_ICON_FIRST + index);
+    const IconImage image = largestImage(resource);
     if (image.size == 0) {
         return nullptr;
     }

@@ -80,6 +80,24 @@ LRESULT CALLBACK statusBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+std::wstring windowText(HWND hwnd) {
+    const int length = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+    return text;
+}
+
+// An edit is reported only when it changed the text: an edit box that refuses a character over
+// its limit may still announce a change.
+void reportFieldText(int gadget, const std::wstring& text) {
+    std::wstring& last = gui().fieldTexts[gadget];
+    if (text != last) {
+        last = text;
+        pushEvent(changedEvent(gadget));
+    }
+}
+
 void pushCommandOf(WPARAM wParam) {
     const int id = LOWORD(wParam);
     if (id >= kCommandIdBase && id < kCommandIdBase + kCommandIdCount) {
@@ -203,12 +221,25 @@ bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         if (state.quiet) {
             return true;
         }
-        if (id == kComboId && (code == CBN_EDITCHANGE || code == CBN_SELCHANGE)) {
-            pushEvent(changedEvent(kOnionCombo));
+        if (id == kComboId && code == CBN_SELCHANGE) {
+            // Sent before the edit box shows the chosen entry.
+            HWND combo = reinterpret_cast<HWND>(lParam);
+            const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+            const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+            if (index != CB_ERR && length != CB_ERR) {
+                std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+                SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+                text.resize(static_cast<std::size_t>(length));
+                reportFieldText(kOnionCombo, text);
+            }
+            return true;
+        }
+        if (id == kComboId && code == CBN_EDITCHANGE) {
+            reportFieldText(kOnionCombo, windowText(reinterpret_cast<HWND>(lParam)));
             return true;
         }
         if (id == kGadgetIdBase + kFpsField && code == EN_CHANGE) {
-            pushEvent(changedEvent(kFpsField));
+            reportFieldText(kFpsField, windowText(reinterpret_cast<HWND>(lParam)));
             return true;
         }
         if (id == kGadgetIdBase + kPlayButton && code == BN_CLICKED) {

@@ -5,9 +5,7 @@
 
 // The first icon of the file is the one Explorer shows for it.
 #define KELVARO_APP_ICON 1
-// Toolbar icon k has the identifier KELVARO_TOOLBAR_ICON_FIRST + k, in toolbar order.
-#define KELVARO_TOOLBAR_ICON_FIRST 101
-#define KELVARO_TOOLBAR_ICON_COUNT 8
+// The toolbar's icons.
 #define KELVARO_ICON_NEW 101
 #define KELVARO_ICON_OPEN 102
 #define KELVARO_ICON_SAVE 103

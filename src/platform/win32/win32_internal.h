@@ -51,6 +51,7 @@ struct GuiState {
     std::map<int, ScrollBarState> scrollBars;
     int nextScrollBarHandle = 100;  // above every fixed gadget number
     int lastSliderPosition = 0;
+    std::map<int, std::wstring> fieldTexts;  // what each text gadget showed at its last report
     // A gadget being built may report its first text; nothing the program does is an event.
     bool quiet = false;
     bool timerRaised = false;  // timeBeginPeriod(1) is in force
@@ -85,9 +86,9 @@ bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 // Called by initialise(): the font and colours text drawing uses on every thread.
 void captureTextSettings();
-// The largest image of toolbar icon `index` (or of the application icon for -1) as 32-bit
-// premultiplied pixels, scaled to size × size; nullptr when there is none.
-HBITMAP iconBitmap(int index, int size);
+// The largest image of the toolbar icon named `name` as 32-bit premultiplied pixels, scaled to
+// size × size; nullptr when there is none.
+HBITMAP iconBitmap(std::string_view name, int size);
 HICON applicationIcon(int size);
 
 // Keeps every window of the program disabled while a modal box is shown and hands the keyboard

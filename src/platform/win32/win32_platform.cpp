@@ -141,6 +141,14 @@ void registerGadget(int gadget, HWND hwnd) {
         DestroyWindow(old);
     }
     gui().gadgets[gadget] = hwnd;
+    // A field starts with the text it was built with; only the user's edits change it.
+    std::wstring text;
+    if (hwnd != nullptr) {
+        text.resize(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1);
+        text.resize(static_cast<std::size_t>(
+            std::max(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size())), 0)));
+    }
+    gui().fieldTexts[gadget] = text;
 }
 
 ModalScope::ModalScope() {
@@ -221,6 +229,7 @@ void shutdown() {
     state.events.clear();
     state.gadgets.clear();
     state.scrollBars.clear();
+    state.fieldTexts.clear();
     OleUninitialize();
     state.initialised = false;
 }
