@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <memory>
 #include <string>
 
 #include "app/ui_layout.h"
@@ -22,6 +23,7 @@ namespace {
 // While a bone is dragged the pose follows the pointer pass by pass, read this often.
 constexpr std::int64_t kDragPollMs = 2;
 constexpr int kStartupOnionCount = 5;
+constexpr std::int64_t kSeriesProgressFrom = 100;
 constexpr Rect kEditorCanvasRect{0, kCanvasTop, kCanvasSize, kCanvasSize};
 constexpr Rect kStripRect{405, kCanvasTop, 110, kCanvasSize};
 
@@ -102,12 +104,41 @@ void showDraggedAngle(AppState& state) {
     platform::setStatusFieldText(kAngleField, "Winkel: " + std::to_string(shown) + "°");
 }
 
+// A progress box for work of at least `showFrom` units: shorter work is over before a box
+// would be worth opening.
+ProgressSink progressBox(std::string title, std::string text, std::int64_t showFrom) {
+    auto shown = std::make_shared<bool>(false);
+    return {
+        [=](std::int64_t units) {
+            *shown = units >= showFrom;
+            if (*shown)
+                platform::beginProgress(title, text, units);
+        },
+        [shown](std::int64_t done) { return !*shown || platform::progressStep(done); },
+        [shown] {
+            if (*shown)
+                platform::endProgress();
+            *shown = false;
+        },
+    };
+}
+
 void createSeriesCommand(AppState& state) {
     const std::string answer = platform::inputBox("Bilderserie erstellen", "Anzahl Bilder", "5");
     const std::int32_t count = readLenientInt(answer);
-    if (count != 0 &&
-        createInBetweenSeries(state.doc, currentFrame(state), count) == SeriesOutcome::Created)
+    if (count == 0)
+        return;
+    const SeriesOutcome outcome = createInBetweenSeries(
+        state.doc, currentFrame(state), count,
+        progressBox("Bilderserie erstellen", "Bilder werden erstellt …", kSeriesProgressFrom));
+    if (outcome == SeriesOutcome::TooLarge) {
+        platform::showError("Bilderserie erstellen",
+                            "Eine Serie von " + std::to_string(count) +
+                                " Bildern passt nicht in den verfügbaren Arbeitsspeicher. "
+                                "Es wurden keine Bilder erstellt.");
+    } else if (outcome == SeriesOutcome::Created) {
         previewFollowsSelection(state);
+    }
 }
 
 }  // namespace

@@ -1,18 +1,14 @@
 #include "edit/inbetween_series.h"
 
 #include <mutex>
-#include <string>
 
 #include "base/numbers.h"
 #include "edit/frame_operations.h"
 #include "figure/pose.h"
-#include "platform/platform.h"
 
 namespace kelvaro {
 
 namespace {
-
-constexpr std::int32_t kProgressFrom = 100;  // shorter series finish before a box would show
 
 std::int64_t wrappedAngleDifference(std::int64_t difference) {
     if (difference > 180)
@@ -45,6 +41,18 @@ void interpolate(Figure& bones, const Figure& startPose, const Figure& endPose, 
     }
 }
 
+// Frame k of the series, at `position`, selected; the strip shows it as soon as it is in.
+void insertSeriesFrame(Document& doc, int position, const Figure& startPose, const Figure& endPose,
+                       std::int32_t count, std::int32_t k) {
+    std::unique_lock guard = lockStrip(doc.strip.get());
+    Frame& frame = doc.frames.insertAt(position);
+    frame.bones = startPose;
+    interpolate(frame.bones, startPose, endPose, count, k);
+    makeFrameImages(doc, frame);
+    stripInsertItem(doc.strip.get(), position, frame.thumbnail);
+    selectFrame(doc, position);
+}
+
 // Takes a cancelled series back: its frames and their images go, and the list, the strip and
 // the saved state stand where they stood before it. The two frames the series refreshed keep
 // their new images, which show the same poses as the old ones did.
@@ -62,59 +70,36 @@ void takeBack(Document& doc, int firstInserted, int inserted, int selected, int 
 
 }  // namespace
 
-SeriesOutcome createInBetweenSeries(Document& doc, int current, std::int32_t count) {
+SeriesOutcome createInBetweenSeries(Document& doc, int current, std::int32_t count,
+                                    const ProgressSink& progress) {
     const bool inserts = doc.frames.size() >= 2 && doc.frames.contains(current) && count >= 1;
-    if (inserts && static_cast<std::uint64_t>(count) > framesThatFitInMemory()) {
-        platform::showError("Bilderserie erstellen",
-                            "Eine Serie von " + std::to_string(count) +
-                                " Bildern passt nicht in den verfügbaren Arbeitsspeicher. "
-                                "Es wurden keine Bilder erstellt.");
+    if (inserts && static_cast<std::uint64_t>(count) > framesThatFitInMemory())
         return SeriesOutcome::TooLarge;
-    }
     const bool wasSaved = doc.projectSaved;
     const int selectedBefore = doc.selected;
     const int scrollBefore = stripScrollPosition(doc.strip.get());
-    {
-        std::unique_lock guard = lockStrip(doc.strip.get());
-        refreshFrameImages(doc, current);
-    }
-    SeriesOutcome outcome = SeriesOutcome::Created;
-    if (inserts) {
-        const Figure endPose = doc.frames.at(current).bones;
-        // From the frame before; on the first frame, from the first frame itself.
-        const int startPosition = current > 0 ? current - 1 : current;
-        const Figure startPose = doc.frames.at(startPosition).bones;
-        const bool showProgress = count >= kProgressFrom;
-        if (showProgress) {
-            platform::beginProgress("Bilderserie erstellen", "Bilder werden erstellt …", count);
-        }
-        for (std::int32_t k = 0; k < count; ++k) {
-            // Held per frame and released between them, so the strip shows each new item.
-            std::unique_lock guard = lockStrip(doc.strip.get());
-            if (k == 0)
-                refreshFrameImages(doc, startPosition);
-            const int position = startPosition + 1 + k;
-            Frame& frame = doc.frames.insertAt(position);
-            frame.bones = startPose;
-            interpolate(frame.bones, startPose, endPose, count, k);
-            makeFrameImages(doc, frame);
-            stripInsertItem(doc.strip.get(), position, frame.thumbnail);
-            selectFrame(doc, position);
-            guard.unlock();
-            if (showProgress && !platform::progressStep(std::int64_t{k} + 1)) {
-                // A part of a series is a jump in the motion the user would have to find and
-                // delete by hand: a cancelled series leaves nothing behind.
-                takeBack(doc, startPosition + 1, k + 1, selectedBefore, scrollBefore, wasSaved);
-                outcome = SeriesOutcome::Cancelled;
-                break;
-            }
-        }
-        if (showProgress)
-            platform::endProgress();
-    }
-    if (outcome != SeriesOutcome::Cancelled)
+    refreshFrameImages(doc, current);
+    if (!inserts) {
         doc.projectSaved = false;
-    return outcome;
+        return SeriesOutcome::Created;
+    }
+    const Figure endPose = doc.frames.at(current).bones;
+    // From the frame before; on the first frame, from the first frame itself.
+    const int startPosition = current > 0 ? current - 1 : current;
+    const Figure startPose = doc.frames.at(startPosition).bones;
+    refreshFrameImages(doc, startPosition);
+    const ProgressRun run(progress, count);
+    for (std::int32_t k = 0; k < count; ++k) {
+        insertSeriesFrame(doc, startPosition + 1 + k, startPose, endPose, count, k);
+        if (!run.step(std::int64_t{k} + 1)) {
+            // A part of a series is a jump in the motion the user would have to find and
+            // delete by hand: a cancelled series leaves nothing behind.
+            takeBack(doc, startPosition + 1, k + 1, selectedBefore, scrollBefore, wasSaved);
+            return SeriesOutcome::Cancelled;
+        }
+    }
+    doc.projectSaved = false;
+    return SeriesOutcome::Created;
 }
 
 }  // namespace kelvaro

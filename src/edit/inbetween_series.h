@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/progress.h"
 #include "edit/frame_operations.h"
 #include "frames/document.h"
 
@@ -15,7 +16,9 @@ enum class SeriesOutcome {
 
 // Inserts `count` frames between the frame before `current` and `current`, their angles and
 // lengths moving in equal steps from the earlier pose to the current pose; the last one inserted
-// is selected.
-SeriesOutcome createInBetweenSeries(Document& doc, int current, std::int32_t count);
+// is selected. A series that would not fit in memory is refused before anything changes; one the
+// user stops through `progress` is taken back whole.
+SeriesOutcome createInBetweenSeries(Document& doc, int current, std::int32_t count,
+                                    const ProgressSink& progress = {});
 
 }  // namespace kelvaro

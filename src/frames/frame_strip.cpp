@@ -173,7 +173,7 @@ void stripFollowScrollBar(FrameStrip* strip) {
     strip->scrollPosition = std::clamp(position, 0, maximumPosition(*strip));
 }
 
-void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting) {
+bool stripTakeView(FrameStrip& strip, const ImageTable& images, StripPainting& painting) {
     std::lock_guard guard(strip.lock);
     StripView& view = painting.next;
     view.thumbnails.clear();
@@ -190,35 +190,55 @@ void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& pa
         view.thumbnails.push_back(images.isLive(thumbnail) ? thumbnail : kNoImage);
     }
     if (view == painting.shown)
-        return;
+        return false;
+    // The main thread may free a thumbnail as soon as the lock is let go: painting works on
+    // copies, a few kilobytes a row.
+    painting.rows.resize(view.thumbnails.size());
+    try {
+        for (std::size_t row = 0; row < view.thumbnails.size(); ++row) {
+            const Image* thumbnail = images.get(view.thumbnails[row]);
+            painting.rows[row] = thumbnail ? *thumbnail : Image();
+        }
+    } catch (const std::bad_alloc&) {
+        return false;  // tried again with the next change
+    }
+    return true;
+}
 
+bool stripPaint(StripPainting& painting, Colour highlight) {
+    const StripView& view = painting.next;
     Image& canvas = painting.canvas;
     if (canvas.width() != view.width || canvas.height() != view.height) {
         try {
             canvas = Image(view.width, view.height);
         } catch (const std::bad_alloc&) {
-            return;  // tried again on the next pass
+            return false;
         }
     }
-    fillBox(canvas, 0, 0, strip.width, strip.height, kStripBackground);
+    fillBox(canvas, 0, 0, view.width, view.height, kStripBackground);
     const int labelHeight = platform::measureText("1").y;
-    for (int i = view.firstRow; i <= lastRow; ++i) {
+    for (std::size_t row = 0; row < view.thumbnails.size(); ++row) {
+        const int i = view.firstRow + static_cast<int>(row);
         const int top = i * kStripRowPitch - view.scroll;
         Colour text = kLabelColour;
         if (i == view.selected) {
-            fillBox(canvas, kSelectionX, top + 5, kSelectionWidth, kStripRowPitch, strip.highlight);
+            fillBox(canvas, kSelectionX, top + 5, kSelectionWidth, kStripRowPitch, highlight);
             text = kSelectedLabelColour;
         }
         const std::string label = std::to_string(i + 1);
         const int labelWidth = platform::measureText(label).x;
         platform::drawText(canvas, kLabelCentreX - labelWidth / 2,
                            top + kLabelCentreY - labelHeight / 2, label, text);
-        if (const Image* thumbnail =
-                images.get(view.thumbnails[static_cast<std::size_t>(i - view.firstRow)]))
-            blit(canvas, *thumbnail, kThumbnailX, top + kThumbnailY);
+        if (!painting.rows[row].empty())
+            blit(canvas, painting.rows[row], kThumbnailX, top + kThumbnailY);
     }
-    platform::presentCanvas(strip.gadget, canvas);
     painting.shown = view;
+    return true;
+}
+
+void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting) {
+    if (stripTakeView(strip, images, painting) && stripPaint(painting, strip.highlight))
+        platform::presentCanvas(strip.gadget, painting.canvas);
 }
 
 void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {
@@ -232,7 +252,17 @@ void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {
         }
         strip.repaintDue = false;
         ++strip.repaintPasses;
-        stripRepaint(strip, images, painting);
+        if (stripTakeView(strip, images, painting)) {
+            // Drawn and shown without the lock, so that the main thread's changes need not
+            // wait for text and pixels: the view and its thumbnails are the thread's own copies.
+            hold.unlock();
+            const bool painted = stripPaint(painting, strip.highlight);
+            if (painted)
+                platform::presentCanvas(strip.gadget, painting.canvas);
+            hold.lock();
+            if (!painted)
+                strip.repaintDue = true;  // out of memory for the canvas: once more after the pause
+        }
         // Changes that come meanwhile are gathered into the next repaint; only stopping cuts
         // the pause short.
         strip.changed.wait_for(hold, std::chrono::milliseconds(kStripRepaintPauseMs), stopping);

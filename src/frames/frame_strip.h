@@ -102,7 +102,16 @@ struct StripPainting {
     Image canvas;
     std::optional<StripView> shown;
     StripView next;  // built on every pass; kept so that its row list is not allocated anew
+    std::vector<Image> rows;  // copies of next's thumbnails, empty where a row has none
 };
+
+// Reads what the strip shows now into painting.next, under the strip lock. True when it differs
+// from what was shown last; then painting.rows holds copies of the thumbnails in view.
+[[nodiscard]] bool stripTakeView(FrameStrip& strip, const ImageTable& images,
+                                 StripPainting& painting);
+// Draws painting.next into painting.canvas; needs no lock. False when the canvas could not be
+// made.
+[[nodiscard]] bool stripPaint(StripPainting& painting, Colour highlight);
 
 // One repaint pass: draws and shows the strip when its view changed since the last pass.
 void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting);

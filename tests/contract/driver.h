@@ -44,6 +44,12 @@ void turnWheel(int canvas, Point at, int angleDelta);
 void clearField(int gadget);
 void typeIntoField(int gadget, std::string_view text);
 
+// The user moves a control by one of its own steps: a page of a scroll bar (a click beside its
+// thumb), one step of a slider (an arrow key), a click on a toggle button.
+void pageScrollBarDown(int handle);
+void stepSliderRight(int gadget);
+void clickToggle(int gadget);
+
 // The window's close box.
 void requestClose(int window);
 

@@ -1,9 +1,25 @@
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/contract/seam_fixture.h"
 
 namespace kelvaro::contract {
 namespace {
+
+// The reports of one gadget among the pending events; a kind only where the loop examines it.
+void expectReports(int gadget, std::size_t count,
+                   std::optional<GadgetEventKind> kind = std::nullopt) {
+    const std::vector<Event> events = drainEvents();
+    EXPECT_EQ(events.size(), count);
+    for (const Event& event : events) {
+        EXPECT_EQ(event.type, EventType::Gadget);
+        EXPECT_EQ(event.gadget, gadget);
+        if (kind) {
+            EXPECT_EQ(event.kind, *kind);
+        }
+    }
+}
 
 class FieldEdits : public SeamTest {
 protected:
@@ -38,13 +54,7 @@ TEST_F(FieldEdits, EachEditReportsOneChangeAndTheTextReadsBack) {
         clearField(c.gadget);
         typeIntoField(c.gadget, c.typed);
         EXPECT_EQ(platform::gadgetText(c.gadget), c.text);
-        const std::vector<Event> events = drainEvents();
-        EXPECT_EQ(events.size(), c.edits);
-        for (const Event& event : events) {
-            EXPECT_EQ(event.type, EventType::Gadget);
-            EXPECT_EQ(event.gadget, c.gadget);
-            EXPECT_EQ(event.kind, GadgetEventKind::Changed);
-        }
+        expectReports(c.gadget, c.edits, GadgetEventKind::Changed);
     }
 }
 
@@ -67,6 +77,37 @@ TEST_F(FieldEdits, ProgrammaticChangesReportNothing) {
     EXPECT_EQ(platform::sliderPosition(kPreviewSlider), 0);
     EXPECT_EQ(platform::scrollBarPosition(stripScrollBar), 100);
     EXPECT_EQ(platform::gadgetText(kFpsField), "20");
+}
+
+// Moves the user makes wake the loop as edits do, one report a change, none where nothing
+// moved; the loop then reads the new value itself.
+TEST_F(FieldEdits, EachUserMoveOfAControlReportsOneChange) {
+    platform::setScrollBar(stripScrollBar, 1000, 400, 100);
+    platform::setSliderRange(kPreviewSlider, 0, 4);
+    platform::setSliderPosition(kPreviewSlider, 3);
+    struct Step {
+        int position;
+        std::size_t reports;
+    };
+    for (const Step step : {Step{500, 1}, Step{600, 1}, Step{600, 0}}) {
+        SCOPED_TRACE(step.position);
+        pageScrollBarDown(stripScrollBar);
+        expectReports(stripScrollBar, step.reports, GadgetEventKind::Changed);
+        EXPECT_EQ(platform::scrollBarPosition(stripScrollBar), step.position);
+    }
+    for (const Step step : {Step{4, 1}, Step{4, 0}}) {
+        SCOPED_TRACE(step.position);
+        stepSliderRight(kPreviewSlider);
+        expectReports(kPreviewSlider, step.reports);
+        EXPECT_EQ(platform::sliderPosition(kPreviewSlider), step.position);
+    }
+    // The button has toggled by the time its click is reported.
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down);
+        clickToggle(kPlayButton);
+        expectReports(kPlayButton, 1);
+        EXPECT_EQ(platform::isToggleDown(kPlayButton), down);
+    }
 }
 
 using GadgetTexts = SeamTest;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -185,6 +186,24 @@ void typeIntoField(int gadget, std::string_view text) {
     QLineEdit* edit = fieldEdit(gadget);
     edit->setFocus();
     QTest::keyClicks(edit, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void pageScrollBarDown(int handle) {
+    QWidget* bar = platform::qt::scrollBarWidget(handle);
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClick(bar, Qt::Key_PageDown);
+}
+
+void stepSliderRight(int gadget) {
+    QWidget* slider = platform::qt::gadgetWidget(gadget);
+    ASSERT_NE(slider, nullptr);
+    QTest::keyClick(slider, Qt::Key_Right);
+}
+
+void clickToggle(int gadget) {
+    QWidget* button = platform::qt::gadgetWidget(gadget);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void requestClose(int window) {

@@ -69,22 +69,59 @@ void turnWheel(int canvas, Point at, int angleDelta) {
     scripted::pushGadget(canvas, GadgetEventKind::Wheel, at.y, angleDelta / 120);
 }
 
+// Only a field that exists takes keys.
+std::string* fieldText(int gadget) {
+    auto found = scripted::desktop().gadgetTexts.find(gadget);
+    return found == scripted::desktop().gadgetTexts.end() ? nullptr : &found->second;
+}
+
 void clearField(int gadget) {
-    if (!scripted::desktop().gadgetTexts[gadget].empty()) {
+    if (const std::string* text = fieldText(gadget); text != nullptr && !text->empty()) {
         scripted::typeText(gadget, "");
     }
 }
 
 void typeIntoField(int gadget, std::string_view text) {
     scripted::Desktop& d = scripted::desktop();
+    if (fieldText(gadget) == nullptr) {
+        return;
+    }
     for (const char c : text) {
-        std::string typed = d.gadgetTexts[gadget];
+        std::string typed = *fieldText(gadget);
         if (gadget == kOnionCombo && static_cast<int>(typed.size()) >= d.statusBar.comboMaxLength) {
             continue;
         }
         typed += c;
         scripted::typeText(gadget, typed);
     }
+}
+
+void pageScrollBarDown(int handle) {
+    scripted::Desktop& d = scripted::desktop();
+    auto found = d.scrollBars.find(handle);
+    if (found == d.scrollBars.end()) {
+        return;
+    }
+    scripted::ScrollBar& bar = found->second;
+    const int last = std::max(0, bar.maximum - bar.pageLength);
+    const int position = std::min(bar.position + bar.pageLength, last);
+    if (position != bar.position) {
+        bar.position = position;
+        scripted::desktop().events.push_back(changedEvent(handle));
+    }
+}
+
+void stepSliderRight(int gadget) {
+    scripted::Desktop& d = scripted::desktop();
+    if (d.sliderPosition < d.sliderMaximum) {
+        d.sliderPosition += 1;
+        scripted::pushGadget(gadget, GadgetEventKind::Changed);
+    }
+}
+
+void clickToggle(int gadget) {
+    scripted::desktop().toggleDown = !scripted::desktop().toggleDown;
+    scripted::pushGadget(gadget, GadgetEventKind::Changed);
 }
 
 void requestClose(int window) {

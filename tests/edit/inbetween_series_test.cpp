@@ -54,6 +54,27 @@ bool stripLockIsFree(FrameStrip& strip) {
         .get();
 }
 
+// What a series reports of its progress; it stops the series at step `stopAt` (-1: never).
+struct RecordedProgress {
+    std::int64_t units = -1;
+    std::int64_t lastDone = 0;
+    int begun = 0;
+    int ended = 0;
+    std::int64_t stopAt = -1;
+
+    ProgressSink sink() {
+        return {[this](std::int64_t count) {
+                    ++begun;
+                    units = count;
+                },
+                [this](std::int64_t done) {
+                    lastDone = done;
+                    return stopAt < 0 || done < stopAt;
+                },
+                [this] { ++ended; }};
+    }
+};
+
 class SeriesTest : public ::testing::Test {
 protected:
     void SetUp() override { scripted::reset(); }
@@ -190,7 +211,9 @@ TEST_F(SeriesTest, ASeriesTooLargeForMemoryIsRefusedAndChangesNothing) {
     doc.frames.forEach([&](const Frame& frame) { before.push_back(frame); });
     const std::size_t liveBefore = doc.images.liveCount();
 
-    EXPECT_EQ(createInBetweenSeries(doc, doc.selected, 2'000'000'000), SeriesOutcome::TooLarge);
+    RecordedProgress progress;
+    EXPECT_EQ(createInBetweenSeries(doc, doc.selected, 2'000'000'000, progress.sink()),
+              SeriesOutcome::TooLarge);
 
     ASSERT_EQ(doc.frames.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -203,11 +226,8 @@ TEST_F(SeriesTest, ASeriesTooLargeForMemoryIsRefusedAndChangesNothing) {
     EXPECT_EQ(doc.selected, 1);
     EXPECT_EQ(doc.strip->selectedIndex, 1);
     EXPECT_TRUE(doc.projectSaved);
-    const auto& d = scripted::desktop();
-    ASSERT_EQ(d.errors.size(), 1u);
-    EXPECT_EQ(d.errors[0].caption, "Bilderserie erstellen");
-    EXPECT_NE(d.errors[0].text.find("2000000000"), std::string::npos) << d.errors[0].text;
-    EXPECT_EQ(d.progressBegun, 0);
+    EXPECT_EQ(progress.begun, 0);
+    EXPECT_EQ(progress.ended, 0);
 }
 
 TEST_F(SeriesTest, AHugeCountWithASingleFrameHasNothingToRefuse) {
@@ -219,28 +239,56 @@ TEST_F(SeriesTest, AHugeCountWithASingleFrameHasNothingToRefuse) {
     EXPECT_FALSE(doc.projectSaved);
 }
 
-TEST_F(SeriesTest, LongSeriesShowProgress) {
-    struct Case {
-        const char* name;
-        int count;
-        int progressShown;
-    } cases[] = {
-        {"99 frames finish without a box", 99, 0},
-        {"100 frames show progress", 100, 1},
-    };
-    for (const Case& c : cases) {
+TEST_F(SeriesTest, ReportsItsLengthAndEveryFrame) {
+    for (const int count : {1, 7, 100}) {
         scripted::reset();
         Document doc;
         buildFrames(doc, 2, 1);
-        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, c.count), SeriesOutcome::Created)
-            << c.name;
-        EXPECT_EQ(doc.frames.size(), 2 + c.count) << c.name;
-        expectStripFollowsFrames(doc, c.name);
-        const auto& d = scripted::desktop();
+        RecordedProgress progress;
+        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, count, progress.sink()),
+                  SeriesOutcome::Created)
+            << count;
+        EXPECT_EQ(doc.frames.size(), 2 + count) << count;
+        expectStripFollowsFrames(doc, std::to_string(count));
+        EXPECT_EQ(progress.begun, 1) << count;
+        EXPECT_EQ(progress.units, count) << count;
+        EXPECT_EQ(progress.lastDone, count) << count;
+        EXPECT_EQ(progress.ended, 1) << count;
+    }
+}
+
+// The box is the command's: it shows for long series only, and a refused one is explained.
+TEST_F(AppTest, TheSeriesCommandShowsProgressForLongSeriesAndExplainsARefusal) {
+    struct Case {
+        const char* name;
+        const char* count;
+        int progressShown;
+        int errors;
+    } cases[] = {
+        {"99 frames finish without a box", "99", 0, 0},
+        {"100 frames show progress", "100", 1, 0},
+        {"a series too large for memory", "2000000000", 0, 1},
+    };
+    for (const Case& c : cases) {
+        doc().projectSaved = true;  // no question: the previous case's frames simply go
+        newProjectCommand(state);
+        addFrames(1);
+        auto& d = scripted::desktop();
+        d.progressBegun = d.progressEnded = 0;
+        d.progressMaximum = 0;
+        d.errors.clear();
+        d.inputAnswers.push_back(c.count);
+        scripted::pushCommand(kCmdCreateSeries);
+        ASSERT_TRUE(runQueued());
         EXPECT_EQ(d.progressBegun, c.progressShown) << c.name;
         EXPECT_EQ(d.progressEnded, c.progressShown) << c.name;
-        EXPECT_EQ(d.progressMaximum, c.progressShown > 0 ? c.count : 0) << c.name;
-        EXPECT_TRUE(d.errors.empty()) << c.name;
+        EXPECT_EQ(d.progressMaximum, c.progressShown > 0 ? 100 : 0) << c.name;
+        ASSERT_EQ(d.errors.size(), static_cast<std::size_t>(c.errors)) << c.name;
+        if (c.errors > 0) {
+            EXPECT_EQ(d.errors[0].caption, "Bilderserie erstellen");
+            EXPECT_NE(d.errors[0].text.find("2000000000"), std::string::npos) << d.errors[0].text;
+            EXPECT_EQ(doc().frames.size(), 2) << c.name;
+        }
     }
 }
 
@@ -316,9 +364,11 @@ TEST_F(SeriesTest, CancellingLeavesTheProjectAsItWasBefore) {
         const int scrollBar = doc.strip->scrollBar;
         const scripted::ScrollBar barBefore = scripted::desktop().scrollBars[scrollBar];
         const ProjectSnapshot before = snapshot(doc);
-        scripted::desktop().cancelProgressAt = c.cancelAt;
+        RecordedProgress progress;
+        progress.stopAt = c.cancelAt;
 
-        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, 120), SeriesOutcome::Cancelled)
+        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, 120, progress.sink()),
+                  SeriesOutcome::Cancelled)
             << c.name;
 
         expectSameProject(before, snapshot(doc), c.name);
@@ -326,7 +376,7 @@ TEST_F(SeriesTest, CancellingLeavesTheProjectAsItWasBefore) {
         const scripted::ScrollBar barAfter = scripted::desktop().scrollBars[scrollBar];
         EXPECT_EQ(barAfter.maximum, barBefore.maximum) << c.name;
         EXPECT_EQ(barAfter.position, barBefore.position) << c.name;
-        EXPECT_EQ(scripted::desktop().progressEnded, 1) << c.name;
+        EXPECT_EQ(progress.ended, 1) << c.name;
         EXPECT_TRUE(stripLockIsFree(*doc.strip)) << c.name;
     }
 }
@@ -356,9 +406,11 @@ TEST_F(SeriesTest, RunsWithoutAStrip) {
         setBonePose(doc.frames.at(1).bones, kForearm, 120, 40);
         doc.projectSaved = true;
         const std::size_t liveBefore = doc.images.liveCount();
-        scripted::desktop().cancelProgressAt = c.cancelAt;
+        RecordedProgress progress;
+        progress.stopAt = c.cancelAt;
 
-        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, c.count), c.outcome) << c.name;
+        EXPECT_EQ(createInBetweenSeries(doc, doc.selected, c.count, progress.sink()), c.outcome)
+            << c.name;
 
         ASSERT_EQ(doc.frames.size(), 2 + c.inserted) << c.name;
         EXPECT_EQ(doc.images.liveCount(), liveBefore + 2u * static_cast<std::size_t>(c.inserted))
