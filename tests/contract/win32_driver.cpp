@@ -236,6 +236,30 @@ void typeIntoField(int gadget, std::string_view text) {
     }
 }
 
+void pageScrollBarDown(int handle) {
+    auto found = win32::gui().scrollBars.find(handle);
+    ASSERT_NE(found, win32::gui().scrollBars.end());
+    // A click below the thumb: the bar tells its parent the page and the end of the scroll.
+    HWND bar = found->second.hwnd;
+    SendMessageW(GetParent(bar), WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(bar));
+    SendMessageW(GetParent(bar), WM_VSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(bar));
+}
+
+void stepSliderRight(int gadget) {
+    HWND slider = win32::gadgetWindow(gadget);
+    ASSERT_NE(slider, nullptr);
+    SetFocus(slider);
+    SendMessageW(slider, WM_KEYDOWN, VK_RIGHT, 1);
+    SendMessageW(slider, WM_KEYUP, VK_RIGHT, 1 | (1u << 30) | (1u << 31));
+}
+
+void clickToggle(int gadget) {
+    HWND button = win32::gadgetWindow(gadget);
+    ASSERT_NE(button, nullptr);
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
 void requestClose(int window) {
     HWND hwnd = win32::clientWindow(window);
     ASSERT_NE(hwnd, nullptr);
