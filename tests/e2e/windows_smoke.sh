@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Drives kelvaro.exe under Wine and the Linux program on private X servers through the same
+# Drives kelvaro.exe under Wine and the Linux program on a private X server through the same
 # actions: drag a bone, add a frame, a series of five, save, export, quit from the menu. The
-# project and every exported picture must be the same bytes from both.
+# project and every exported picture must be the same bytes from both, and so must what the
+# command line's --export writes, into a folder whose name is not ASCII.
 #   tests/e2e/windows_smoke.sh build/windows/bin/kelvaro.exe build/release/bin/kelvaro
 set -Eeuo pipefail
 
@@ -156,6 +157,27 @@ run windows "$work/windows"
 run linux "$work/linux"
 
 [ -n "${KELVARO_SHOTS:-}" ] && cp "$work"/*.png "$KELVARO_SHOTS"/
+
+# The command line: three frames, keys a group leaves out read as 0.
+cli="$work/Übung"
+mkdir -p "$cli/windows" "$cli/linux"
+for g in 0 1 2; do
+    printf '[Image%d]\r\n' "$g"
+    for b in 0 1 2 3 4 5 6 7 8 9 10; do
+        printf 'L\xe4nge%d = %d\r\nWinkel%d = %d\r\nX_Fest%d = 200\r\nY_Fest%d = %d\r\n' \
+            "$b" $((40 + 5 * b)) "$b" $((30 * b + 45 * g)) "$b" "$b" $((100 + 10 * b))
+    done
+done >"$cli/walk.kvr"
+for format in bmp png; do
+    (cd "$cli" && wine "$exe" --export windows/walk --format $format walk.kvr) >"$work/cli.log" 2>&1 ||
+        fail "kelvaro.exe --export --format $format"
+    "$linux" --export "$cli/linux/walk" --format $format "$cli/walk.kvr" >>"$work/cli.log" 2>&1 ||
+        fail "kelvaro --export --format $format"
+done
+[ "$(ls "$cli/windows" | wc -l)" = 12 ] || fail "kelvaro.exe --export wrote $(ls "$cli/windows")"
+for f in "$cli"/linux/*; do
+    cmp "$f" "$cli/windows/$(basename "$f")" || fail "--export: $(basename "$f") differs"
+done
 count=0
 for f in "$work"/linux/*; do
     cmp "$f" "$work/windows/$(basename "$f")" || fail "$(basename "$f") differs"
@@ -163,4 +185,4 @@ for f in "$work"/linux/*; do
 done
 [ "$count" = 15 ] || fail "$count files written, expected the project and 14 pictures"
 [ "$(ls "$work/windows" | wc -l)" = 15 ] || fail "the Windows program wrote other files"
-echo "windows smoke test passed: $count files byte for byte alike"
+echo "windows smoke test passed: $count files of the window and 12 of --export byte for byte alike"

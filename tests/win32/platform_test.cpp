@@ -214,6 +214,10 @@ TEST_F(Win32Platform, ToolbarIsFortyPixelsHighWithIconsAndTooltips) {
     EXPECT_EQ(32, width);
     EXPECT_EQ(32, height);
     EXPECT_EQ(8, ImageList_GetImageCount(images));
+    HWND tips = reinterpret_cast<HWND>(SendMessageW(toolbar, TB_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(nullptr, tips);
+    EXPECT_NE(0, GetWindowLongPtrW(tips, GWL_STYLE) & TTS_ALWAYSTIP)
+        << "tips show also while another window is active";
     for (std::size_t i = 0; i < specs.size(); ++i) {
         TBBUTTON button{};
         SendMessageW(toolbar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button));
@@ -222,8 +226,16 @@ TEST_F(Win32Platform, ToolbarIsFortyPixelsHighWithIconsAndTooltips) {
             continue;
         }
         EXPECT_EQ(win32::kCommandIdBase + specs[i].command, button.idCommand);
+        // What the toolbar's tooltip asks for when the pointer rests on the button.
         wchar_t tip[64] = {};
-        SendMessageW(toolbar, TB_GETBUTTONTEXTW, button.idCommand, reinterpret_cast<LPARAM>(tip));
+        NMTBGETINFOTIPW query{};
+        query.hdr.hwndFrom = toolbar;
+        query.hdr.idFrom = win32::kToolbarId;
+        query.hdr.code = TBN_GETINFOTIPW;
+        query.pszText = tip;
+        query.cchTextMax = 64;
+        query.iItem = button.idCommand;
+        SendMessageW(main(), WM_NOTIFY, win32::kToolbarId, reinterpret_cast<LPARAM>(&query));
         EXPECT_EQ(win32::toWide(specs[i].tooltip), std::wstring(tip));
     }
 }

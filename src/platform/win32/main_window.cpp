@@ -37,6 +37,18 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             // The window stays open; the loop decides.
             pushEvent(closeRequestEvent(kMainWindow));
             return 0;
+        case WM_NOTIFY:
+            if (reinterpret_cast<const NMHDR*>(lParam)->code == TBN_GETINFOTIPW) {
+                // The toolbar's tooltip asks for the text of the button under the pointer.
+                auto* tip = reinterpret_cast<NMTBGETINFOTIPW*>(lParam);
+                auto found = gui().toolbarTips.find(tip->iItem);
+                if (found != gui().toolbarTips.end() && tip->pszText != nullptr &&
+                    tip->cchTextMax > 0) {
+                    lstrcpynW(tip->pszText, found->second.c_str(), tip->cchTextMax);
+                }
+                return 0;
+            }
+            break;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();
@@ -441,10 +453,20 @@ bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int iconSize) {
         return false;
     }
     SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    // A tooltip control of the program's own, given before any button: the toolbar registers
+    // every button with it, and it shows tips also while another window is active.
+    HWND tipWindow =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, state.instance, nullptr);
+    if (tipWindow != nullptr) {
+        SendMessageW(bar, TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(tipWindow), 0);
+    }
     SendMessageW(bar, TB_SETBITMAPSIZE, 0, MAKELPARAM(iconSize, iconSize));
     HIMAGELIST images = ImageList_Create(iconSize, iconSize, ILC_COLOR32, 8, 0);
     std::vector<TBBUTTON> entries;
     std::vector<std::wstring> tips;
+    state.toolbarTips.clear();
     tips.reserve(buttons.size());
     for (const ToolbarButtonSpec& button : buttons) {
         TBBUTTON entry{};
@@ -463,6 +485,7 @@ bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int iconSize) {
         entry.fsStyle = BTNS_BUTTON;
         tips.push_back(win32::toWide(button.tooltip));
         entry.iString = reinterpret_cast<INT_PTR>(tips.back().c_str());
+        state.toolbarTips[entry.idCommand] = tips.back();
         entries.push_back(entry);
     }
     SendMessageW(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
@@ -472,12 +495,6 @@ bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int iconSize) {
     SendMessageW(bar, TB_AUTOSIZE, 0, 0);
     SetWindowPos(bar, nullptr, 0, 0, client.right, win32::kToolbarHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    // Tooltips show also while another window is active.
-    if (HWND tooltips = reinterpret_cast<HWND>(SendMessageW(bar, TB_GETTOOLTIPS, 0, 0));
-        tooltips != nullptr) {
-        SetWindowLongPtrW(tooltips, GWL_STYLE,
-                          GetWindowLongPtrW(tooltips, GWL_STYLE) | TTS_ALWAYSTIP);
-    }
     state.toolbar = bar;
     return true;
 }

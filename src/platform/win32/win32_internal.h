@@ -51,7 +51,9 @@ struct GuiState {
     std::map<int, ScrollBarState> scrollBars;
     int nextScrollBarHandle = 100;  // above every fixed gadget number
     int lastSliderPosition = 0;
-    std::map<int, std::wstring> fieldTexts;  // what each text gadget showed at its last report
+    std::map<int, std::wstring> fieldTexts;
+    std::map<int, std::wstring> toolbarTips;  // by the button's command identifier  // what each
+                                              // text gadget showed at its last report
     // A gadget being built may report its first text; nothing the program does is an event.
     bool quiet = false;
     bool timerRaised = false;  // timeBeginPeriod(1) is in force
