@@ -141,6 +141,14 @@ void createSeriesCommand(AppState& state) {
     }
 }
 
+// A project file dropped onto the window replaces the project as "Neu" does, so the question
+// about unsaved work comes first; then the file is opened as "Projekt laden" opens it.
+void openDroppedProject(AppState& state, const std::string& path) {
+    if (!mayDiscardProject(state))
+        return;
+    openProjectFile(state, path);
+}
+
 }  // namespace
 
 void newProjectCommand(AppState& state) {
@@ -265,6 +273,9 @@ bool runPass(AppState& state, std::optional<std::int64_t> deadline) {
             break;
         case EventType::Gadget:
             dispatchGadgetEvent(state, event);
+            break;
+        case EventType::OpenFile:
+            openDroppedProject(state, event.path);
             break;
         case EventType::None:
             break;

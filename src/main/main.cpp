@@ -53,8 +53,8 @@ int runProgram(int argc, char** argv) {
 
     QGuiApplication::setApplicationName(QStringLiteral("kelvaro"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KELVARO_VERSION));
-    // Ties the windows to the installed kelvaro.desktop: its icon and name in task bars.
-    QGuiApplication::setDesktopFileName(QStringLiteral("kelvaro"));
+    // Ties the windows to the installed menu entry: its icon and name in task bars.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));
     platform::qt::useCommandLine(argc, argv);
     if (!platform::initialise())
         return 0;

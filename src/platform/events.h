@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 namespace kelvaro {
 
 enum class EventType {
@@ -7,6 +10,7 @@ enum class EventType {
     CloseRequest,  // window: the window stays open; the loop decides
     Command,       // command: menu, shortcut or toolbar
     Gadget,        // gadget, kind (+ wheelNotches / y)
+    OpenFile,      // window, path: a project file dropped onto the window
 };
 
 enum class GadgetEventKind {
@@ -32,25 +36,26 @@ struct Event {
     GadgetEventKind kind = GadgetEventKind::Changed;
     int wheelNotches = 0;  // delta / 120, truncated; positive away from the user
     int y = 0;             // pointer y in the gadget's own coordinates, for mouse kinds
+    std::string path;      // OpenFile: the file's name as the system spells it
 };
 
 // Every platform builds its events through these, so that each kind carries the same fields
 // whoever reports it.
-[[nodiscard]] constexpr Event closeRequestEvent(int window) {
+[[nodiscard]] inline Event closeRequestEvent(int window) {
     Event event;
     event.type = EventType::CloseRequest;
     event.window = window;
     return event;
 }
 
-[[nodiscard]] constexpr Event commandEvent(int command) {
+[[nodiscard]] inline Event commandEvent(int command) {
     Event event;
     event.type = EventType::Command;
     event.command = command;
     return event;
 }
 
-[[nodiscard]] constexpr Event gadgetEvent(int gadget, GadgetEventKind kind, int y = 0,
+[[nodiscard]] inline Event gadgetEvent(int gadget, GadgetEventKind kind, int y = 0,
                                           int wheelNotches = 0) {
     Event event;
     event.type = EventType::Gadget;
@@ -61,8 +66,16 @@ struct Event {
     return event;
 }
 
-[[nodiscard]] constexpr Event changedEvent(int gadget) {
+[[nodiscard]] inline Event changedEvent(int gadget) {
     return gadgetEvent(gadget, GadgetEventKind::Changed);
+}
+
+[[nodiscard]] inline Event openFileEvent(int window, std::string path) {
+    Event event;
+    event.type = EventType::OpenFile;
+    event.window = window;
+    event.path = std::move(path);
+    return event;
 }
 
 }  // namespace kelvaro

@@ -41,20 +41,34 @@ QImage largestIconImage(const QString& path) {
     return largest;
 }
 
+QIcon everyIconImage(const QString& path) {
+    QIcon icon;
+    if (path.isEmpty())
+        return icon;
+    QImageReader reader(path, "ico");
+    const int count = reader.imageCount();
+    for (int i = 0; i < count; ++i) {
+        if (!reader.jumpToImage(i))
+            break;
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 QIcon toolbarIcon(std::string_view name, int size) {
-    const QImage image = largestIconImage(toolbarIconPath(name));
-    if (image.isNull()) {
+    const QIcon icon = everyIconImage(toolbarIconPath(name));
+    if (icon.isNull()) {
         QPixmap blank(size, size);
         blank.fill(Qt::transparent);
         return QIcon(blank);
     }
-    return QIcon(QPixmap::fromImage(
-        image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    return icon;
 }
 
 QIcon applicationIcon() {
-    const QImage image = largestIconImage(applicationIconPath());
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    return everyIconImage(applicationIconPath());
 }
 
 }  // namespace kelvaro::platform::qt

@@ -18,11 +18,16 @@ QString applicationIconPath();
 // The largest image an icon file holds; null when it cannot be read.
 QImage largestIconImage(const QString& path);
 
-// Toolbar icon `name`, its largest image smoothly scaled to size x size. A missing icon gives
-// a transparent image of that size, so the button keeps its place.
+// Every image an icon file holds, so that a button or title bar draws the image made for the
+// pixels it has (the 64-pixel one for a 32-pixel button at scale 2) instead of enlarging or
+// shrinking another. Null when the file cannot be read.
+QIcon everyIconImage(const QString& path);
+
+// Toolbar icon `name` with all its images. A missing icon gives a transparent image of
+// size x size, so the button keeps its place.
 QIcon toolbarIcon(std::string_view name, int size);
 
-// The application icon at its largest size; null when it cannot be read.
+// The application icon with all its images; null when it cannot be read.
 QIcon applicationIcon();
 
 }  // namespace kelvaro::platform::qt

@@ -8,10 +8,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
+#include <QUrl>
 
 #include "platform/platform.h"
 #include "platform/qt/icons.h"
@@ -97,6 +105,105 @@ private:
     std::vector<Binding> bindings_;
 };
 
+// F10 opens the first menu with its first item marked, as desktop users expect, and closes the
+// menus again; the arrow keys then move through them as Qt's menus do. The menu titles carry no
+// mnemonics, so this is the keyboard's way in.
+class MenuKeyFilter : public QObject {
+public:
+    explicit MenuKeyFilter(QMenuBar* bar) : QObject(bar), bar_(bar) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (keyEvent->key() != Qt::Key_F10 ||
+            (keyEvent->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return false;
+        }
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup != nullptr) {
+            if (!isOurMenu(popup)) {
+                return false;
+            }
+            for (QWidget* open = popup; isOurMenu(open); open = QApplication::activePopupWidget()) {
+                open->close();
+            }
+            return true;
+        }
+        if (QApplication::activeWindow() != bar_->window() ||
+            QApplication::activeModalWidget() != nullptr) {
+            return false;
+        }
+        const QList<QAction*> titles = bar_->actions();
+        if (titles.isEmpty()) {
+            return false;
+        }
+        bar_->setActiveAction(titles.front());
+        if (QMenu* menu = titles.front()->menu(); menu != nullptr) {
+            for (QAction* item : menu->actions()) {
+                if (!item->isSeparator() && item->isEnabled()) {
+                    menu->setActiveAction(item);
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    bool isOurMenu(QWidget* widget) const {
+        const auto* menu = qobject_cast<QMenu*>(widget);
+        return menu != nullptr && menu->isVisible() && menu->menuAction() != nullptr &&
+               bar_->actions().contains(menu->menuAction());
+    }
+
+    QMenuBar* bar_;
+};
+
+bool hasProjectExtension(const QString& name) {
+    constexpr char16_t kExtension[] = u".kvr";
+    constexpr qsizetype kLength = 4;
+    if (name.size() < kLength) {
+        return false;
+    }
+    // ASCII letters only: Unicode case folding would also take the Kelvin sign for a "k".
+    for (qsizetype i = 0; i < kLength; ++i) {
+        char16_t c = name[name.size() - kLength + i].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+        if (c != kExtension[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A project's first line, for a file that lost its name. Only a regular file is opened: a pipe
+// would block the window until someone writes into it.
+bool beginsAsAProject(const QString& path) {
+    static const QByteArray kFirstLine = QByteArrayLiteral("[Image0]\r\n");
+    if (!QFileInfo(path).isFile()) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(kFirstLine.size()) == kFirstLine;
+}
+
+// The file manager's data stays where it is: the drop only ever copies, never moves.
+bool acceptAsCopy(QDropEvent* event) {
+    if (droppedProjectPath(event->mimeData()).isEmpty() ||
+        (event->possibleActions() & Qt::CopyAction) == 0) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 QPointer<ShortcutFilter>& shortcutFilter() {
     static QPointer<ShortcutFilter> filter;
     return filter;
@@ -111,6 +218,7 @@ MainWindow::MainWindow(int width, int height, int menuBarHeight, int canvasBotto
       canvasBottom_(canvasBottom) {
     setFixedSize(width, height);
     setAttribute(Qt::WA_AlwaysShowToolTips);
+    setAcceptDrops(true);
     client_ = new QWidget(this);
     client_->setGeometry(0, 0, width, height);
 }
@@ -140,6 +248,24 @@ void MainWindow::setToolBar(QToolBar* toolBar) {
         delete toolBar_;
     }
     toolBar_ = toolBar;
+    // The bar must end where the canvases begin, and a button squeezed below its own height
+    // draws its icon shrunk and blurred. What the style puts above and below the buttons gives
+    // way first, so a 32-pixel icon keeps its 32 pixels (and its 64 at scale 2).
+    int buttonHeight = 0;
+    for (QAction* action : toolBar_->actions()) {
+        if (QWidget* button = toolBar_->widgetForAction(action); button != nullptr) {
+            buttonHeight = std::max(buttonHeight, button->sizeHint().height());
+        }
+    }
+    // (Qt's toolbar layout takes one margin for the other across the bar, so they shrink alike.)
+    if (QLayout* layout = toolBar_->layout();
+        layout != nullptr && toolBar_->sizeHint().height() > kMaxToolBarHeight) {
+        const QMargins margins = layout->contentsMargins();
+        const int room = std::max(0, (kMaxToolBarHeight - buttonHeight) / 2);
+        layout->setContentsMargins(std::min(margins.left(), room), std::min(margins.top(), room),
+                                   std::min(margins.right(), room),
+                                   std::min(margins.bottom(), room));
+    }
     const int height = std::min(toolBar_->sizeHint().height(), kMaxToolBarHeight);
     toolBar_->setGeometry(0, 0, client_->width(), height);
 }
@@ -164,6 +290,43 @@ void MainWindow::setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     pushEvent(closeRequestEvent(kMainWindow));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    dragTaken_ = acceptAsCopy(event);
+}
+
+// The file was judged when the drag came in; a move over the window does not read it again.
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (dragTaken_ && (event->possibleActions() & Qt::CopyAction) != 0) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (!acceptAsCopy(event)) {
+        return;
+    }
+    pushEvent(openFileEvent(
+        kMainWindow, QFile::encodeName(droppedProjectPath(event->mimeData())).toStdString()));
+}
+
+QString droppedProjectPath(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) {
+        return {};
+    }
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) {
+        return {};
+    }
+    const QString path = urls.front().toLocalFile();
+    if (path.isEmpty() || (!hasProjectExtension(path) && !beginsAsAProject(path))) {
+        return {};
+    }
+    return path;
 }
 
 MainWindow* mainWindow() {
@@ -239,6 +402,7 @@ bool createMenuBar(std::span<const MenuSpec> menus) {
         }
     }
     window->setMenuBar(bar);
+    qt::gui().app->installEventFilter(new qt::MenuKeyFilter(bar));
     bar->show();
     return true;
 }
@@ -327,6 +491,8 @@ bool createStatusBar(const StatusBarSpec& spec) {
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
     combo->lineEdit()->setMaxLength(spec.comboMaxLength);
+    // A file dropped on the field is meant for the window, not pasted as text.
+    combo->lineEdit()->setAcceptDrops(false);
     for (const std::string& entry : spec.comboEntries) {
         combo->addItem(qt::fromUtf8(entry));
     }

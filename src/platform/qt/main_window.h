@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWidget>
@@ -32,6 +33,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A project file dropped from a file manager opens as "Projekt laden" would open it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     int menuBarHeight_;
@@ -41,8 +46,13 @@ private:
     QToolBar* toolBar_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::vector<QLabel*> statusFields_;
+    bool dragTaken_ = false;  // the drag over the window carries a project file
 };
 
 MainWindow* mainWindow();
+
+// The project file a drop carries: exactly one local file whose name ends in ".kvr" (ASCII case
+// ignored) or whose first line is a project's first group. Empty for any other drop.
+QString droppedProjectPath(const QMimeData* data);
 
 }  // namespace kelvaro::platform::qt
