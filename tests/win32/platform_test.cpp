@@ -3,12 +3,16 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -704,6 +708,64 @@ TEST_F(Win32Platform, TextIsDrawnTransparentlyOnAnyThread) {
     EXPECT_EQ(0, changedOutside);
     const COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
     EXPECT_EQ(rgb(GetRValue(hot), GetGValue(hot), GetBValue(hot)), platform::hotlightColour());
+}
+
+// The list a drag from the file manager carries: a header, then null-ended names and a null.
+HGLOBAL dropList(const std::vector<std::wstring>& names) {
+    std::wstring packed;
+    for (const std::wstring& name : names) {
+        packed += name;
+        packed.push_back(L'\0');
+    }
+    packed.push_back(L'\0');
+    const SIZE_T size = sizeof(DROPFILES) + packed.size() * sizeof(wchar_t);
+    HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(drop));
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.fWide = TRUE;
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + sizeof header, packed.data(), packed.size() * sizeof(wchar_t));
+    GlobalUnlock(drop);
+    return drop;
+}
+
+TEST(FileDrop, NamesAreReadFromTheDropList) {
+    const std::vector<std::wstring> names = {L"C:\\Projekte\\Gr\u00F6\u00DFe.kvr", L"D:\\b.txt"};
+    HGLOBAL drop = dropList(names);
+    EXPECT_EQ(names, win32::filesOfDrop(drop));
+    GlobalFree(drop);
+    EXPECT_TRUE(win32::filesOfDrop(nullptr).empty());
+}
+
+TEST(FileDrop, OpensExactlyOneProjectByItsNameOrItsFirstLine) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / "kelvaro_drop";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ohne_endung", std::ios::binary) << "[Image0]\r\nL\xe4nge0 = 1\r\n";
+    std::ofstream(folder / "notiz", std::ios::binary) << "[Image1]\r\n";
+    const std::wstring unnamed = (folder / "ohne_endung").wstring();
+    const std::wstring other = (folder / "notiz").wstring();
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> files;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a project by its name, even one not there", {L"C:\\x\\walk.kvr"}, true},
+        {"the extension in capitals", {L"C:\\x\\WALK.KVR"}, true},
+        {"a Kelvin sign is no k", {L"C:\\x\\walk.\u212Avr"}, false},
+        {"another extension", {L"C:\\x\\walk.kv"}, false},
+        {"two projects", {L"C:\\a.kvr", L"C:\\b.kvr"}, false},
+        {"nothing", {}, false},
+        {"a project that lost its name", {unnamed}, true},
+        {"a file that does not begin like a project", {other}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.opens ? c.files.front() : std::wstring(), win32::droppedProjectPath(c.files));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Win32Platform, PointerOverTheMainWindowIsInClientCoordinates) {

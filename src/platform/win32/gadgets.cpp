@@ -190,6 +190,7 @@ void closeWindow(int window) {
     const bool hadKeyboard = GetActiveWindow() == hwnd;
     win32::forgetGadgetsOf(hwnd);
     if (window == kMainWindow) {
+        RevokeDragDrop(hwnd);
         // The toolbar's image list is not the toolbar's to free.
         HWND toolbar = GetDlgItem(hwnd, win32::kToolbarId);
         HIMAGELIST images =

@@ -358,6 +358,7 @@ bool openMainWindow(const MainWindowSpec& spec) {
     if (state.smallIcon != nullptr) {
         SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state.smallIcon));
     }
+    win32::acceptDroppedProjects(window);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     SetForegroundWindow(window);

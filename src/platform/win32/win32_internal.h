@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/geometry.h"
 #include "platform/events.h"
@@ -85,6 +86,13 @@ bool routeWheel(const MSG& message);
 // The messages the main and preview windows share: commands, scroll bars, sliders, fields.
 bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                              LRESULT& result);
+
+// A project file dragged from the file manager onto the main window is opened: the window
+// becomes a drop target. A drop's names, and the one a drop opens ("" when it opens none: not
+// exactly one file, or neither named *.kvr nor beginning like a project).
+void acceptDroppedProjects(HWND window);
+std::vector<std::wstring> filesOfDrop(HGLOBAL drop);
+std::wstring droppedProjectPath(const std::vector<std::wstring>& files);
 
 // Called by initialise(): the font and colours text drawing uses on every thread.
 void captureTextSettings();
