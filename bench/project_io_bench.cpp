@@ -234,12 +234,12 @@ long residentKb() {
 }
 
 LoadFigures timedLoad(Document& doc, const std::string& path, long startKb) {
-    scripted::desktop().openAnswers.push_back(path);
     LoadFigures figures;
     const double thread = threadSeconds();
     const double process = processSeconds();
     const double wall = wallSeconds();
-    loadProject(doc);
+    if (loadProjectFrom(doc, path).outcome != LoadOutcome::Loaded)
+        std::abort();
     figures.thread = threadSeconds() - thread;
     figures.process = processSeconds() - process;
     figures.wall = wallSeconds() - wall;

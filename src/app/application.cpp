@@ -23,7 +23,11 @@ namespace {
 // While a bone is dragged the pose follows the pointer pass by pass, read this often.
 constexpr std::int64_t kDragPollMs = 2;
 constexpr int kStartupOnionCount = 5;
+// Shorter work is over before a progress box would be worth opening.
 constexpr std::int64_t kSeriesProgressFrom = 100;
+constexpr std::int64_t kLoadProgressFrom = 100;
+constexpr std::int64_t kExportProgressFrom = 10;
+const FileFilter kProjectFilter{"Kelvaro Projekt", "*.kvr"};
 constexpr Rect kEditorCanvasRect{0, kCanvasTop, kCanvasSize, kCanvasSize};
 constexpr Rect kStripRect{405, kCanvasTop, 110, kCanvasSize};
 
@@ -61,6 +65,25 @@ void previewFollowsSelection(AppState& state) {
         state.playback.position = state.doc.selected;
 }
 
+// A progress box for work of at least `showFrom` units: shorter work is over before a box
+// would be worth opening.
+ProgressSink progressBox(std::string title, std::string text, std::int64_t showFrom) {
+    auto shown = std::make_shared<bool>(false);
+    return {
+        [=](std::int64_t units) {
+            *shown = units >= showFrom;
+            if (*shown)
+                platform::beginProgress(title, text, units);
+        },
+        [shown](std::int64_t done) { return !*shown || platform::progressStep(done); },
+        [shown] {
+            if (*shown)
+                platform::endProgress();
+            *shown = false;
+        },
+    };
+}
+
 void drawEditor(AppState& state, int onionCount) {
     if (state.editorCanvas.empty())
         state.editorCanvas = Image(kCanvasSize, kCanvasSize);
@@ -74,10 +97,47 @@ void drawEditor(AppState& state, int onionCount) {
 
 // Saving walks every frame and comes back to the selection, and an open preview with it.
 SaveOutcome saveCommand(AppState& state) {
-    const SaveOutcome outcome = saveProject(state.doc);
-    if (outcome != SaveOutcome::Cancelled)
+    const std::string chosen = platform::saveFileDialog("Projekt speichern", kProjectFilter);
+    if (chosen.empty())
+        return SaveOutcome::Cancelled;
+    const SaveResult result = saveProjectTo(state.doc, chosen);
+    previewFollowsSelection(state);
+    if (result.outcome == SaveOutcome::Failed)
+        platform::showError("Projekt speichern", result.message);
+    return result.outcome;
+}
+
+// Loads the file as "Projekt laden" does, with its progress box for long projects. A name that
+// names nothing is told only where the user typed it rather than picked it.
+LoadOutcome loadFile(AppState& state, const std::string& path, bool tellMissing) {
+    const LoadResult result = loadProjectFrom(
+        state.doc, path,
+        progressBox("Projekt laden", "Bilder werden erstellt …", kLoadProgressFrom));
+    if (result.outcome == LoadOutcome::Loaded)
         previewFollowsSelection(state);
-    return outcome;
+    if (result.outcome == LoadOutcome::Refused ||
+        (tellMissing && result.outcome == LoadOutcome::Missing))
+        platform::showError("Projekt laden", result.message);
+    return result.outcome;
+}
+
+void loadCommand(AppState& state) {
+    const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
+    if (!path.empty())
+        loadFile(state, path, false);
+}
+
+void exportCommand(AppState& state) {
+    if (state.doc.frames.empty())
+        return;
+    const std::string base = platform::saveFileDialog("Bilder exportieren", FileFilter{});
+    if (base.empty())
+        return;
+    const ExportReport report = exportImagesTo(
+        state.doc, base,
+        progressBox("Bilder exportieren", "Bilder werden exportiert …", kExportProgressFrom));
+    if (!report.failed.empty())
+        platform::showError("Bilder exportieren", exportFailureText(report));
 }
 
 // Unsaved work is kept unless the user said No or a save completed.
@@ -102,25 +162,6 @@ void showDraggedAngle(AppState& state) {
         return;
     state.lastShownAngle = shown;
     platform::setStatusFieldText(kAngleField, "Winkel: " + std::to_string(shown) + "°");
-}
-
-// A progress box for work of at least `showFrom` units: shorter work is over before a box
-// would be worth opening.
-ProgressSink progressBox(std::string title, std::string text, std::int64_t showFrom) {
-    auto shown = std::make_shared<bool>(false);
-    return {
-        [=](std::int64_t units) {
-            *shown = units >= showFrom;
-            if (*shown)
-                platform::beginProgress(title, text, units);
-        },
-        [shown](std::int64_t done) { return !*shown || platform::progressStep(done); },
-        [shown] {
-            if (*shown)
-                platform::endProgress();
-            *shown = false;
-        },
-    };
 }
 
 void createSeriesCommand(AppState& state) {
@@ -165,8 +206,7 @@ void dispatchCommand(AppState& state, int command) {
             newProjectCommand(state);
             break;
         case kCmdLoadProject:
-            if (loadProject(state.doc) == LoadOutcome::Loaded)
-                previewFollowsSelection(state);
+            loadCommand(state);
             break;
         case kCmdSaveProject:
             saveCommand(state);
@@ -186,7 +226,7 @@ void dispatchCommand(AppState& state, int command) {
             openPreview(state.doc, state.playback);
             break;
         case kCmdExportImages:
-            exportImages(state.doc);
+            exportCommand(state);
             break;
         case kCmdQuit:
             state.quitRequested = true;
@@ -316,11 +356,7 @@ void shutdownApplication(AppState& state) {
 }
 
 void openProjectFile(AppState& state, const std::string& path) {
-    const LoadResult result = loadProjectFrom(state.doc, path);
-    if (result.outcome == LoadOutcome::Loaded)
-        previewFollowsSelection(state);
-    if (result.outcome == LoadOutcome::Missing)
-        platform::showError("Projekt laden", result.message);
+    loadFile(state, path, true);
 }
 
 int runApplication(const std::string& projectPath) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +13,26 @@ namespace kelvaro::cli {
 
 namespace {
 
-constexpr int kMaxFramesPerSecond = 1000;  // the preview's interval is 1 ms there
+// A GIF counts delays in hundredths of a second, and viewers show a delay under 2 hundredths as
+// 10: above 50 frames a second the preview's intervals would come out below that.
+constexpr int kMaxGifFramesPerSecond = 50;
 constexpr int kMaxFrameNumber = 2'000'000'000;
+
+// The options the toolkit (Qt 6) takes out of the command line itself, on any of its platforms,
+// each also written with two dashes; their values come as the next argument. Known here so that
+// a wrong call is told before any display is looked at.
+// clang-format off
+constexpr std::array<std::string_view, 17> kToolkitOptionsWithValue = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",  // the platform
+    "-qwindowgeometry", "-qwindowtitle", "-qwindowicon",              // the first window
+    "-geometry", "-title", "-icon",                                   // the same, on X
+    "-session", "-style", "-stylesheet", "-qmljsdebugger",            // the application
+    "-display", "-name", "-visual"};                                  // X alone
+// clang-format on
+constexpr std::array<std::string_view, 6> kToolkitSwitches = {
+    "-reverse", "-widgetcount", "-testability", "-qdevel", "-nograb", "-dograb"};
+constexpr std::array<std::string_view, 3> kToolkitOptionsWithEquals = {
+    "-style=", "-stylesheet=", "-qmljsdebugger="};
 
 constexpr std::array<std::string_view, 7> kRenderOptions = {
     "--export", "--gif", "--format", "--fps", "--mirror", "--from", "--to"};
@@ -28,6 +47,44 @@ CommandLine usageError(std::string message) {
     line.action = Action::UsageError;
     line.usageError = std::move(message);
     return line;
+}
+
+bool isOneOf(std::string_view argument, std::span<const std::string_view> names) {
+    return std::find(names.begin(), names.end(), argument) != names.end();
+}
+
+// The arguments without the toolkit's options and their values. A toolkit option that wants a
+// value and has none is an error; an empty result means none.
+std::vector<std::string> withoutToolkitOptions(std::span<const std::string> arguments,
+                                               std::string& error) {
+    std::vector<std::string> left;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            left.insert(left.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                        arguments.end());
+            break;
+        }
+        // The toolkit reads "--platform" as "-platform".
+        const std::string_view name =
+            std::string_view(argument).substr(argument.starts_with("--") ? 1 : 0);
+        if (isOneOf(name, kToolkitSwitches))
+            continue;
+        if (std::any_of(kToolkitOptionsWithEquals.begin(), kToolkitOptionsWithEquals.end(),
+                        [&](std::string_view prefix) { return name.starts_with(prefix); })) {
+            continue;
+        }
+        if (isOneOf(name, kToolkitOptionsWithValue)) {
+            if (i + 1 == arguments.size()) {
+                error = argument + " erwartet einen Wert.";
+                return {};
+            }
+            ++i;
+            continue;
+        }
+        left.push_back(argument);
+    }
+    return left;
 }
 
 std::optional<int> readWholeNumber(std::string_view text, int lowest, int highest) {
@@ -82,6 +139,11 @@ CommandLine parseRender(std::span<const std::string> arguments) {
                 return twice();
             if (value.empty())
                 return usageError("--export erwartet einen Dateinamen-Anfang.");
+            if (value == "-") {
+                return usageError(
+                    "--export schreibt mehrere Dateien und nicht in die Standardausgabe; "
+                    "„-“ gilt nur mit --gif.");
+            }
             line.outBase = value;
         } else if (name == "--gif") {
             if (!line.gifPath.empty())
@@ -105,10 +167,12 @@ CommandLine parseRender(std::span<const std::string> arguments) {
             if (seenFps)
                 return twice();
             seenFps = true;
-            const std::optional<int> fps = readWholeNumber(value, 1, kMaxFramesPerSecond);
+            // Any rate above the limit is told as too fast once the command is known to be a GIF.
+            const std::optional<int> fps =
+                readWholeNumber(value, 1, std::numeric_limits<int>::max());
             if (!fps) {
                 return usageError("--fps erwartet eine ganze Zahl von 1 bis " +
-                                  std::to_string(kMaxFramesPerSecond) + ", nicht „" +
+                                  std::to_string(kMaxGifFramesPerSecond) + ", nicht „" +
                                   std::string(value) + "“.");
             }
             line.framesPerSecond = *fps;
@@ -129,6 +193,14 @@ CommandLine parseRender(std::span<const std::string> arguments) {
         return usageError("--format gilt nur mit --export; ein GIF ist immer ein GIF.");
     if ((seenFps || line.mirror) && line.gifPath.empty())
         return usageError("--fps und --mirror gelten nur mit --gif.");
+    if (line.framesPerSecond > kMaxGifFramesPerSecond) {
+        return usageError("--fps " + std::to_string(line.framesPerSecond) +
+                          " ist für ein GIF zu schnell: höchstens " +
+                          std::to_string(kMaxGifFramesPerSecond) +
+                          " Bilder pro Sekunde, denn eine Bilddauer unter 2 Hundertstelsekunden "
+                          "spielen Browser und Betrachter nicht wie geschrieben ab. Schnellere "
+                          "Animationen als Einzelbilder mit --export schreiben.");
+    }
     if (projects != 1)
         return usageError("Genau eine Projektdatei angeben.");
     if (line.from && line.to && *line.from > *line.to) {
@@ -144,16 +216,27 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
     const auto has = [&](std::string_view option) {
         return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
     };
-    CommandLine line;
     if (has("--help") || has("-h")) {
+        CommandLine line;
         line.action = Action::Help;
-    } else if (has("--version")) {
-        line.action = Action::Version;
-    } else if (std::any_of(arguments.begin(), arguments.end(),
-                           [](const std::string& a) { return isRenderOption(a); })) {
-        line = parseRender(arguments);
+        return line;
     }
-    return line;
+    if (has("--version")) {
+        CommandLine line;
+        line.action = Action::Version;
+        return line;
+    }
+    if (std::any_of(arguments.begin(), arguments.end(),
+                    [](const std::string& a) { return isRenderOption(a); })) {
+        return parseRender(arguments);
+    }
+    // The window: read now, with the toolkit's options set aside, so that a wrong call is told
+    // with or without a display.
+    std::string error;
+    const std::vector<std::string> ours = withoutToolkitOptions(arguments, error);
+    if (!error.empty())
+        return usageError(error);
+    return parseWindowArguments(ours);
 }
 
 CommandLine parseWindowArguments(std::span<const std::string> arguments) {
@@ -195,10 +278,13 @@ std::string helpText() {
            "\n"
            "Ohne Fenster und ohne Bildschirm:\n"
            "  --export BASIS    schreibt jedes Bild wie „Bilder exportieren“ als BASIS0l.bmp,\n"
-           "                    gespiegelt als BASIS0r.bmp, dann BASIS1l.bmp … (ab 0 gezählt)\n"
+           "                    gespiegelt als BASIS0r.bmp, dann BASIS1l.bmp … (ab 0 gezählt);\n"
+           "                    hält bei der ersten Datei an, die nicht geschrieben werden kann\n"
            "  --format png      dieselben Bilder verlustfrei als PNG-Dateien\n"
-           "  --gif DATEI.gif   ein GIF aller Bilder, das endlos läuft, verlustfrei\n"
-           "  --fps N           Bilder pro Sekunde des GIF wie in der Vorschau (Vorgabe 20)\n"
+           "  --gif DATEI.gif   ein GIF aller Bilder, das endlos läuft, verlustfrei;\n"
+           "                    „--gif -“ schreibt es in die Standardausgabe (--export nicht)\n"
+           "  --fps N           Bilder pro Sekunde des GIF wie in der Vorschau, 1 bis 50\n"
+           "                    (Vorgabe 20); schnellere GIFs spielen Betrachter langsamer ab\n"
            "  --mirror          das GIF aus den gespiegelten Bildern\n"
            "  --from A --to B   nur die Bilder A bis B, ab 1 gezählt wie im Bildstreifen\n"
            "\n"
@@ -206,7 +292,10 @@ std::string helpText() {
            "  --version         die Version\n"
            "\n"
            "Qt-Optionen wie -platform gelten für das Fenster.\n"
-           "Rückgabewert: 0 erfolgreich, 1 Fehler, 2 falscher Aufruf.\n";
+           "Ein Pfad, der auf eine benannte Pipe oder ein Gerät zeigt, wird direkt beschrieben;\n"
+           "ein Ordner, ein Socket oder ein Blockgerät wird nicht überschrieben.\n"
+           "Rückgabewert: 0 erfolgreich, 1 Fehler (auch ohne erreichbare grafische Oberfläche),\n"
+           "2 falscher Aufruf.\n";
 }
 
 }  // namespace kelvaro::cli

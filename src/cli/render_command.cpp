@@ -1,10 +1,14 @@
 #include "cli/render_command.h"
 
+#include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/gif_writer.h"
 #include "cli/png_writer.h"
+#include "messages/file_errors.h"
 #include "platform/files.h"
 #include "preview/preview.h"
 #include "project/project_io.h"
@@ -58,6 +62,7 @@ int writePictures(Document& doc, const CommandLine& command, int first, int last
     }
     target.first = first;
     target.last = last;
+    target.stopAtFirstFailure = true;
     ProgressLine progress(messages, progressLine, last - first + 1);
     const ExportReport report = exportPictures(doc, target, [&](int done) {
         progress.step(done);
@@ -65,7 +70,8 @@ int writePictures(Document& doc, const CommandLine& command, int first, int last
     });
     progress.end();
     if (!report.failed.empty()) {
-        say(messages, exportFailureText(report));
+        say(messages, "Das Bild „" + report.failed.front() +
+                          "“ konnte nicht geschrieben werden:\n" + report.firstReason);
         return kFailure;
     }
     return kSuccess;
@@ -84,8 +90,11 @@ int writeGif(Document& doc, const CommandLine& command, int first, int last, std
         mirrorLeftRight(drawn, mirrored);
         return mirrored;
     };
+    const bool toStandardOutput = command.gifPath == "-";
     const std::string cannot =
-        "Das GIF „" + command.gifPath + "“ konnte nicht geschrieben werden:\n";
+        toStandardOutput
+            ? std::string("Das GIF konnte nicht in die Standardausgabe geschrieben werden:\n")
+            : "Das GIF „" + command.gifPath + "“ konnte nicht geschrieben werden:\n";
     ProgressLine progress(messages, progressLine, last - first + 1);
     GifResult gif;
     try {
@@ -105,14 +114,50 @@ int writeGif(Document& doc, const CommandLine& command, int first, int last, std
         say(messages, cannot + gif.error);
         return kFailure;
     }
-    if (const std::optional<files::Error> error = files::replaceFile(command.gifPath, gif.bytes)) {
-        say(messages, cannot + error->reason);
+    const std::optional<files::Error> error = toStandardOutput
+                                                  ? files::writeStandardOutput(gif.bytes)
+                                                  : files::replaceFile(command.gifPath, gif.bytes);
+    if (error) {
+        say(messages, cannot + files::describe(*error));
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+// Writes the text to standard output, all of it or a message saying why not.
+int answer(const std::string& text, std::FILE* messages) {
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    if (const std::optional<files::Error> error = files::writeStandardOutput(bytes)) {
+        say(messages,
+            "kelvaro: Die Ausgabe konnte nicht geschrieben werden: " + files::describe(*error));
         return kFailure;
     }
     return kSuccess;
 }
 
 }  // namespace
+
+int reportUsageError(const CommandLine& command, std::FILE* messages) {
+    say(messages, "kelvaro: " + command.usageError);
+    say(messages, usageHint());
+    return kUsage;
+}
+
+int runWithoutWindow(const CommandLine& command, std::FILE* messages, bool progressLine) {
+    switch (command.action) {
+        case Action::Help:
+            return answer(helpText(), messages);
+        case Action::Version:
+            return answer(versionText(), messages);
+        case Action::UsageError:
+            return reportUsageError(command, messages);
+        case Action::Render:
+            return runRenderCommand(command, messages, progressLine);
+        case Action::Window:
+            break;  // main() starts the window
+    }
+    return kUsage;
+}
 
 int runRenderCommand(const CommandLine& command, std::FILE* messages, bool progressLine) {
     // The poses are all the command needs: each frame is drawn when it is written, so a long

@@ -23,46 +23,31 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-int usageError(const kelvaro::cli::CommandLine& line) {
-    std::fprintf(stderr, "kelvaro: %s\n%s", line.usageError.c_str(),
-                 kelvaro::cli::usageHint().c_str());
-    return kelvaro::cli::kUsage;
-}
-
 }  // namespace
 
 int runProgram(int argc, char** argv) {
     using namespace kelvaro;
-    // Everything that needs no window is answered before the toolkit starts, so it works without
-    // a display and without any of the toolkit's platform plug-ins.
+    // The whole command line is read before any display is looked at, so a wrong call is status 2
+    // with or without one. Everything that needs no window is answered before the toolkit starts,
+    // so it works without a display and without any of the toolkit's platform plug-ins.
     const cli::CommandLine line = cli::parseCommandLine(argumentsOf(argc, argv));
-    switch (line.action) {
-        case cli::Action::Help:
-            std::fputs(cli::helpText().c_str(), stdout);
-            return cli::kSuccess;
-        case cli::Action::Version:
-            std::fputs(cli::versionText().c_str(), stdout);
-            return cli::kSuccess;
-        case cli::Action::UsageError:
-            return usageError(line);
-        case cli::Action::Render:
-            return cli::runRenderCommand(line, stderr, ::isatty(STDERR_FILENO) == 1);
-        case cli::Action::Window:
-            break;
-    }
+    if (line.action != cli::Action::Window)
+        return cli::runWithoutWindow(line, stderr, ::isatty(STDERR_FILENO) == 1);
 
     QGuiApplication::setApplicationName(QStringLiteral("kelvaro"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KELVARO_VERSION));
     // Ties the windows to the installed menu entry: its icon and name in task bars.
     QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));
     platform::qt::useCommandLine(argc, argv);
+    // No display to be reached: the platform has said what it could not reach.
     if (!platform::initialise())
-        return 0;
-    // The toolkit has taken out its own options; what is left is ours.
+        return cli::kFailure;
+    // The toolkit has taken out its own options; what is left is ours. It was read above with the
+    // toolkit's options set aside; this reading of what the toolkit really left decides.
     const cli::CommandLine window = cli::parseWindowArguments(argumentsOf(argc, argv));
     if (window.action == cli::Action::UsageError) {
         platform::shutdown();
-        return usageError(window);
+        return cli::reportUsageError(window, stderr);
     }
     return runApplication(window.project);
 }

@@ -10,9 +10,33 @@
 // own in between that can make any step fail.
 namespace kelvaro::files {
 
+// Why a file could not be read or written, in terms every platform's file layer can give. The
+// words the user reads are made from the kind in one place above the file layers
+// (messages/file_errors.h), so they are the same whichever layer found the fault.
+enum class ErrorKind {
+    NotFound,        // the file, or a folder on its path, does not exist
+    AccessDenied,    // the system refused: permissions, a locked file
+    WriteProtected,  // the file itself is marked as protected against writing
+    ReadOnlyVolume,  // the file system does not allow writing at all
+    NoSpace,         // the disk is full or the user's quota is used up
+    IsFolder,        // a folder where a file was meant
+    PathNotFolder,   // a part of the path that should be a folder is a file
+    NotRegularFile,  // a device or pipe, which has no end to read up to
+    Socket,          // a socket: nothing is written into one
+    BlockDevice,     // a whole disk or partition: never written over
+    NameTooLong,     // a name longer than the file system takes
+    TooManyLinks,    // symbolic links in a circle, or too deeply chained
+    TooLarge,        // larger than the file system or the process may make a file
+    PipeClosed,      // the reading end of a pipe went away while writing
+    InputOutput,     // the device reported a read or write fault
+    OutOfMemory,     // no memory for the bytes, or a file larger than the memory left
+    Other,           // none of these: `detail` holds the system's own words
+};
+
 struct Error {
-    int code = 0;        // errno
-    std::string reason;  // German, for the user
+    ErrorKind kind = ErrorKind::Other;
+    std::string path;    // the file concerned, after symbolic links; "" when none
+    std::string detail;  // Other: the system's description of the fault
 };
 
 struct ReadResult {
@@ -26,22 +50,32 @@ struct ReadResult {
 
 enum class FolderSync { EachFile, ByCaller };
 
-// Writes bytes to path so that at every moment the target is either the old file or the new
-// one, complete. A symbolic link is followed to the file it finally names, which is created
-// when missing. A target without write permission is refused. Other names of a hard-linked
-// target keep the old bytes: the new file replaces this name only.
+// Writes bytes to path, by what the path finally names (symbolic links are followed):
 //
-// On Linux the bytes go to an unnamed file in the target's folder that gets a name only once
-// it is complete, so a process killed meanwhile leaves nothing behind. Where the file system
-// has no unnamed files, a hidden temporary ".NAME.kelvaro-XXXXXX" is used instead; such
-// temporaries that are older than the running program are leftovers of a killed save and are
-// removed before the next save into their folder.
+// - A regular file is replaced so that at every moment the target is either the old file or the
+//   new one, complete. A path that names nothing yet is created the same way. A target without
+//   write permission is refused. Other names of a hard-linked target keep the old bytes: the new
+//   file replaces this name only.
+// - A named pipe or a character device is opened and written into as it is, as any program
+//   writing to a path does: no temporary, no rename, and no failure where it cannot be synced.
+// - A folder, a socket or a block device is refused (IsFolder, Socket, BlockDevice) and nothing
+//   is changed.
+//
+// On Linux the bytes of a replacement go to an unnamed file in the target's folder that gets a
+// name only once it is complete, so a process killed meanwhile leaves nothing behind. Where the
+// file system has no unnamed files, a hidden temporary ".NAME.kelvaro-XXXXXX" is used instead;
+// such temporaries that are older than the running program are leftovers of a killed save and
+// are removed before the next save into their folder.
 //
 // The rename is made durable by syncing the folder, unless the caller writes many files into one
 // folder and syncs it once after the last (syncFolderOf).
 [[nodiscard]] std::optional<Error> replaceFile(const std::string& path,
                                                const std::vector<std::uint8_t>& bytes,
                                                FolderSync folderSync = FolderSync::EachFile);
+
+// Writes bytes to the process's standard output, whatever it is (a pipe, a terminal, a file),
+// all of them or an error. A reader that went away is PipeClosed; the process is not killed for it.
+[[nodiscard]] std::optional<Error> writeStandardOutput(const std::vector<std::uint8_t>& bytes);
 
 // Makes the renames into the folder that holds `path` durable.
 void syncFolderOf(const std::string& path);
@@ -60,8 +94,5 @@ struct MemorySources {
 // left below the address-space and data-size limits.
 [[nodiscard]] std::uint64_t availableMemoryBytes();
 [[nodiscard]] std::uint64_t availableMemoryBytes(const MemorySources& sources);
-
-// The German reason shown to the user for an errno value.
-[[nodiscard]] std::string reasonText(int errnoValue);
 
 }  // namespace kelvaro::files

@@ -1,7 +1,6 @@
 #include "project/group_key_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -191,7 +190,7 @@ std::optional<files::Error> GroupKeyFile::save(const std::string& path) const {
     try {
         text = assemble();
     } catch (const std::bad_alloc&) {
-        return files::Error{ENOMEM, files::reasonText(ENOMEM)};
+        return files::Error{files::ErrorKind::OutOfMemory, path, {}};
     }
     return files::replaceFile(path, text);
 }
@@ -207,7 +206,7 @@ std::optional<files::Error> GroupKeyFile::open(const std::string& path) {
     try {
         *this = parseOwned(std::move(read.bytes));
     } catch (const std::bad_alloc&) {
-        return files::Error{ENOMEM, files::reasonText(ENOMEM)};
+        return files::Error{files::ErrorKind::OutOfMemory, path, {}};
     }
     return std::nullopt;
 }

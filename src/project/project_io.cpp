@@ -1,7 +1,6 @@
 #include "project/project_io.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -13,8 +12,8 @@
 #include "base/numbers.h"
 #include "edit/frame_operations.h"
 #include "edit/inbetween_series.h"
+#include "messages/file_errors.h"
 #include "platform/files.h"
-#include "platform/platform.h"
 #include "project/bone_fields.h"
 #include "raster/image.h"
 #include "render/draw_frame.h"
@@ -24,8 +23,6 @@ namespace kelvaro {
 namespace {
 
 constexpr std::string_view kExtension = ".kvr";
-const FileFilter kProjectFilter{"Kelvaro Projekt", "*.kvr"};
-constexpr std::size_t kLoadProgressFrom = 100;
 // A project group takes about a kilobyte; a file far larger than the frames that memory can
 // hold is refused before it is parsed, so a hostile file cannot exhaust memory in the parser.
 constexpr std::uint64_t kBytesPerGroupAllowed = 4096;
@@ -40,9 +37,7 @@ std::string loadErrorText(const std::string& path, const std::string& reason) {
 }
 
 LoadResult refuseLoad(const std::string& path, const std::string& reason) {
-    LoadResult result{LoadOutcome::Refused, loadErrorText(path, reason)};
-    platform::showError("Projekt laden", result.message);
-    return result;
+    return {LoadOutcome::Refused, loadErrorText(path, reason)};
 }
 
 constexpr std::size_t kKeysPerBone = kBoneFields.size();
@@ -80,14 +75,14 @@ enum class RenderOutcome { Complete, Cancelled, OutOfMemory };
 
 // A frame left without either image means its memory ran out: the project would be missing
 // pictures, so that counts as a failure like any other.
-RenderOutcome renderFrames(ImageTable& images, FrameList& frames, bool showProgress) {
+RenderOutcome renderFrames(ImageTable& images, FrameList& frames, const ProgressRun& progress) {
     try {
         for (int position = 0; position < frames.size(); ++position) {
             Frame& frame = frames.at(position);
             makeFrameImages(images, frame);
             if (!images.isLive(frame.thumbnail) || !images.isLive(frame.picture))
                 return RenderOutcome::OutOfMemory;
-            if (showProgress && !platform::progressStep(position + 1))
+            if (!progress.step(position + 1))
                 return RenderOutcome::Cancelled;
         }
     } catch (const std::bad_alloc&) {
@@ -157,25 +152,21 @@ GroupKeyFile projectDocument(const FrameList& frames) {
     return file;
 }
 
-SaveOutcome saveProject(Document& doc) {
-    const std::string chosen = platform::saveFileDialog("Projekt speichern", kProjectFilter);
-    if (chosen.empty())
-        return SaveOutcome::Cancelled;
+SaveResult saveProjectTo(Document& doc, const std::string& chosen) {
     const std::string path = withProjectExtension(chosen);
     std::optional<files::Error> error;
     try {
         const GroupKeyFile file = projectDocument(doc.frames);
         error = file.save(path);
     } catch (const std::bad_alloc&) {
-        error = files::Error{ENOMEM, "Nicht genug Arbeitsspeicher"};
+        error = files::Error{files::ErrorKind::OutOfMemory, path, {}};
     }
     if (error) {
-        platform::showError("Projekt speichern", "Das Projekt konnte nicht in „" + path +
-                                                     "“ gespeichert werden:\n" + error->reason);
-        return SaveOutcome::Failed;
+        return {SaveOutcome::Failed, "Das Projekt konnte nicht in „" + path +
+                                         "“ gespeichert werden:\n" + files::describe(*error)};
     }
     doc.projectSaved = true;
-    return SaveOutcome::Saved;
+    return {SaveOutcome::Saved, {}};
 }
 
 void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
@@ -190,13 +181,6 @@ void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
     }
 }
 
-LoadOutcome loadProject(Document& doc) {
-    const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
-    if (path.empty())
-        return LoadOutcome::Cancelled;
-    return loadProjectFrom(doc, path).outcome;
-}
-
 LoadResult readProjectPoses(const std::string& path, FrameList& poses) {
     const std::uint64_t framesThatFit = framesThatFitInMemory();
     std::error_code sizeError;
@@ -209,9 +193,9 @@ LoadResult readProjectPoses(const std::string& path, FrameList& poses) {
     if (std::optional<files::Error> error = file.open(path)) {
         // The open dialog lets through a name that names nothing; there is nothing to load then.
         // Anything else that exists but cannot be read, a folder included, deserves a reason.
-        if (error->code == ENOENT)
-            return {LoadOutcome::Missing, loadErrorText(path, error->reason)};
-        return refuseLoad(path, error->reason);
+        if (error->kind == files::ErrorKind::NotFound)
+            return {LoadOutcome::Missing, loadErrorText(path, files::describe(*error))};
+        return refuseLoad(path, files::describe(*error));
     }
     if (file.groupCount() == 0) {
         return refuseLoad(path,
@@ -232,37 +216,33 @@ LoadResult readProjectPoses(const std::string& path, FrameList& poses) {
     return {LoadOutcome::Loaded, {}};
 }
 
-LoadResult loadProjectFrom(Document& doc, const std::string& path) {
+LoadResult loadProjectFrom(Document& doc, const std::string& path, const ProgressSink& progress) {
     // Every pose is read before the project is touched; the file's text is let go by then, so
     // the memory goes to pictures.
     FrameList loaded;
     if (LoadResult read = readProjectPoses(path, loaded); read.outcome != LoadOutcome::Loaded)
         return read;
-    const bool showProgress = static_cast<std::size_t>(loaded.size()) >= kLoadProgressFrom;
 
     // The old pictures give their memory to the new ones, so a load over a project needs about
     // one project's worth, not two. Running out of memory or cancelling frees what was made and
     // draws the old pictures again: the project stays as it was.
     const KeepImageMemory keep;
-    if (showProgress) {
-        platform::beginProgress("Projekt laden", "Bilder werden erstellt …",
-                                static_cast<std::int64_t>(loaded.size()));
-    }
-    releasePictures(doc.images, doc.frames);
     RenderOutcome outcome = RenderOutcome::Complete;
     {
-        // Pages the old pictures leave are reused; the rest is mapped on another core
-        // meanwhile. A frame's renders need one picture more than it keeps.
-        const PrepareImageMemory prepare(kCanvasSize, kCanvasSize,
-                                         static_cast<std::size_t>(loaded.size()) + 1);
-        outcome = renderFrames(doc.images, loaded, showProgress);
+        const ProgressRun run(progress, loaded.size());
+        releasePictures(doc.images, doc.frames);
+        {
+            // Pages the old pictures leave are reused; the rest is mapped on another core
+            // meanwhile. A frame's renders need one picture more than it keeps.
+            const PrepareImageMemory prepare(kCanvasSize, kCanvasSize,
+                                             static_cast<std::size_t>(loaded.size()) + 1);
+            outcome = renderFrames(doc.images, loaded, run);
+        }
+        if (outcome != RenderOutcome::Complete) {
+            freeFrames(doc.images, loaded);
+            restorePictures(doc.images, doc.frames);
+        }
     }
-    if (outcome != RenderOutcome::Complete) {
-        freeFrames(doc.images, loaded);
-        restorePictures(doc.images, doc.frames);
-    }
-    if (showProgress)
-        platform::endProgress();
     if (outcome == RenderOutcome::OutOfMemory)
         return refuseLoad(path, "Nicht genug Arbeitsspeicher.");
     if (outcome == RenderOutcome::Cancelled)

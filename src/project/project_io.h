@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/progress.h"
 #include "frames/document.h"
 #include "project/group_key_file.h"
 
@@ -9,28 +10,31 @@ namespace kelvaro {
 
 enum class SaveOutcome { Saved, Cancelled, Failed };
 
-// Asks for a file and writes every frame into it. The previous file survives any failure,
-// which is shown to the user; only a complete save marks the project saved.
-SaveOutcome saveProject(Document& doc);
+struct SaveResult {
+    SaveOutcome outcome = SaveOutcome::Saved;
+    std::string message;  // what the user is told when the project could not be saved
+};
 
-// Asks for a file and replaces the whole animation by its frames. Unreadable files, files
-// without a group and files too large for memory are refused with a message; the project is
-// replaced only once the whole file has been read. A cancelled dialog is Cancelled.
+// Writes every frame into the chosen file (".kvr" added where the name lacks it). The previous
+// file survives any failure; only a complete save marks the project saved.
+SaveResult saveProjectTo(Document& doc, const std::string& chosen);
+
 enum class LoadOutcome { Loaded, Missing, Refused, Cancelled };
-LoadOutcome loadProject(Document& doc);
 
 struct LoadResult {
     LoadOutcome outcome = LoadOutcome::Loaded;
     std::string message;  // what the user is told when the file is not loaded
 };
 
-// "Projekt laden" once the file is chosen: every rule and refusal, each refusal shown in a box.
-// A name that names nothing is not shown (the open dialog lets one through), only returned.
-LoadResult loadProjectFrom(Document& doc, const std::string& path);
+// Replaces the whole animation by the frames of the file at `path`. Unreadable files, files
+// without a group and files too large for memory are Refused, a name that names nothing is
+// Missing, each with its message; the project is replaced only once every frame is drawn, and a
+// load the user stops through `progress` (Cancelled) leaves it as it was.
+LoadResult loadProjectFrom(Document& doc, const std::string& path,
+                           const ProgressSink& progress = {});
 
-// The frames of a project file, poses only, with every check and refusal of "Projekt laden"
-// (each refusal shown in a box): for work that draws each frame as it goes. `poses` is replaced
-// only when the whole file was read.
+// The frames of a project file, poses only, with every check and refusal of a load: for work
+// that draws each frame as it goes. `poses` is replaced only when the whole file was read.
 LoadResult readProjectPoses(const std::string& path, FrameList& poses);
 
 // *walk* becomes *walk.kvr*; a name ending in ".kvr" in any case is kept.

@@ -4,8 +4,8 @@
 #include <new>
 #include <optional>
 
+#include "messages/file_errors.h"
 #include "platform/files.h"
-#include "platform/platform.h"
 #include "raster/bmp.h"
 #include "raster/draw.h"
 #include "render/draw_frame.h"
@@ -13,8 +13,6 @@
 namespace kelvaro {
 
 namespace {
-
-constexpr int kProgressFrom = 10;
 
 void encodeBmpPicture(const Image& picture, std::vector<std::uint8_t>& out) {
     encodeBmp(picture, out);
@@ -33,34 +31,41 @@ struct ExportBuffers {
     std::vector<std::uint8_t> bytes;
 };
 
-void recordResult(const std::optional<files::Error>& error, const std::string& path,
+// Returns whether the file was written.
+bool recordResult(const std::optional<std::string>& failure, const std::string& path,
                   ExportReport& report) {
-    if (error) {
-        if (report.failed.empty())
-            report.firstReason = error->reason;
-        report.failed.push_back(path);
-    } else {
+    if (!failure) {
         report.written += 1;
+        return true;
     }
+    if (report.failed.empty())
+        report.firstReason = *failure;
+    report.failed.push_back(path);
+    return false;
 }
 
-void writePicture(const Image* picture, const std::string& path, PictureEncoder encode,
+// Returns whether the file was written.
+bool writePicture(const Image* picture, const std::string& path, PictureEncoder encode,
                   std::vector<std::uint8_t>& bytes, ExportReport& report) {
-    std::optional<files::Error> error;
+    std::optional<std::string> failure;
     if (picture == nullptr) {
-        error = files::Error{0, "Bild konnte nicht erzeugt werden"};
+        failure = "Bild konnte nicht erzeugt werden";
     } else {
+        std::optional<files::Error> error;
         try {
             encode(*picture, bytes);
             error = files::replaceFile(path, bytes, files::FolderSync::ByCaller);
         } catch (const std::bad_alloc&) {
-            error = files::Error{0, "Nicht genug Arbeitsspeicher"};
+            error = files::Error{files::ErrorKind::OutOfMemory, path, {}};
         }
+        if (error)
+            failure = files::describe(*error);
     }
-    recordResult(error, path, report);
+    return recordResult(failure, path, report);
 }
 
-void exportFrame(Document& doc, const ExportTarget& target, int position, ExportBuffers& buffers,
+// Returns false when a file failed and the target asks to stop there.
+bool exportFrame(Document& doc, const ExportTarget& target, int position, ExportBuffers& buffers,
                  ExportReport& report) {
     const PictureEncoder encode = target.encode != nullptr ? target.encode : encodeBmpPicture;
     // Drawn from the pose, not taken from the frame's picture: exact even while a drag has not
@@ -71,13 +76,17 @@ void exportFrame(Document& doc, const ExportTarget& target, int position, Export
         picture = &buffers.picture;
     } catch (const std::bad_alloc&) {
     }
-    writePicture(picture, exportFileName(target.base, position, 'l', target.extension), encode,
-                 buffers.bytes, report);
+    // Whether the walk goes on after a file.
+    const auto goesOn = [&](bool written) { return written || !target.stopAtFirstFailure; };
+    if (!goesOn(writePicture(picture, exportFileName(target.base, position, 'l', target.extension),
+                             encode, buffers.bytes, report))) {
+        return false;
+    }
     const std::string mirroredName = exportFileName(target.base, position, 'r', target.extension);
     if (target.encode == nullptr) {
         // A BMP's rows are written reversed straight from the picture: no mirrored copy.
-        writePicture(picture, mirroredName, encodeMirroredBmpPicture, buffers.bytes, report);
-        return;
+        return goesOn(
+            writePicture(picture, mirroredName, encodeMirroredBmpPicture, buffers.bytes, report));
     }
     const Image* mirrored = nullptr;
     if (picture != nullptr) {
@@ -87,7 +96,7 @@ void exportFrame(Document& doc, const ExportTarget& target, int position, Export
         } catch (const std::bad_alloc&) {
         }
     }
-    writePicture(mirrored, mirroredName, encode, buffers.bytes, report);
+    return goesOn(writePicture(mirrored, mirroredName, encode, buffers.bytes, report));
 }
 
 }  // namespace
@@ -115,7 +124,8 @@ ExportReport exportPictures(Document& doc, const ExportTarget& target,
     const int last = target.last < 0 ? count - 1 : std::min(target.last, count - 1);
     ExportBuffers buffers;
     for (int position = std::max(target.first, 0); position <= last; ++position) {
-        exportFrame(doc, target, position, buffers, report);
+        if (!exportFrame(doc, target, position, buffers, report))
+            break;
         if (progress && !progress(position - target.first + 1)) {
             report.cancelled = true;
             break;
@@ -128,18 +138,11 @@ ExportReport exportPictures(Document& doc, const ExportTarget& target,
     return report;
 }
 
-ExportReport exportImagesTo(Document& doc, const std::string& base) {
-    const int count = doc.frames.size();
-    const bool showProgress = count >= kProgressFrom;
-    if (showProgress)
-        platform::beginProgress("Bilder exportieren", "Bilder werden exportiert …", count);
+ExportReport exportImagesTo(Document& doc, const std::string& base, const ProgressSink& progress) {
+    const ProgressRun run(progress, doc.frames.size());
     ExportTarget target;
     target.base = base;
-    const ExportReport report = exportPictures(
-        doc, target, [&](int done) { return !showProgress || platform::progressStep(done); });
-    if (showProgress)
-        platform::endProgress();
-    return report;
+    return exportPictures(doc, target, [&](int done) { return run.step(done); });
 }
 
 std::string exportFailureText(const ExportReport& report) {
@@ -150,17 +153,6 @@ std::string exportFailureText(const ExportReport& report) {
                           : std::to_string(failures) + " Dateien konnten") +
            " nicht geschrieben werden, zuerst „" + report.failed.front() + "“:\n" +
            report.firstReason;
-}
-
-void exportImages(Document& doc) {
-    if (doc.frames.empty())
-        return;
-    const std::string base = platform::saveFileDialog("Bilder exportieren", FileFilter{});
-    if (base.empty())
-        return;
-    const ExportReport report = exportImagesTo(doc, base);
-    if (!report.failed.empty())
-        platform::showError("Bilder exportieren", exportFailureText(report));
 }
 
 }  // namespace kelvaro

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "frames/document.h"
 
 namespace kelvaro {
@@ -16,12 +17,11 @@ struct ExportReport {
     bool cancelled = false;
 };
 
-// Writes every frame as "<base><position>l.bmp" and its mirror as "<base><position>r.bmp".
-// Failures do not stop the walk; they are reported once at its end.
-void exportImages(Document& doc);
-
-// The walk itself, for a base already chosen. The cursor ends on the strip's selected frame.
-ExportReport exportImagesTo(Document& doc, const std::string& base);
+// Writes every frame as "<base><position>l.bmp" and its mirror as "<base><position>r.bmp",
+// reporting each frame to `progress`, which may stop the walk. Failures do not stop it; they are
+// reported once at its end (exportFailureText).
+ExportReport exportImagesTo(Document& doc, const std::string& base,
+                            const ProgressSink& progress = {});
 
 // Fills `out` with one picture's file bytes.
 using PictureEncoder = void (*)(const Image& picture, std::vector<std::uint8_t>& out);
@@ -32,6 +32,9 @@ struct ExportTarget {
     PictureEncoder encode = nullptr;  // BMP when none
     int first = 0;                    // positions, both included
     int last = -1;                    // -1: the last frame
+    // The walk ends at the first file that cannot be written, drawing nothing after it (the
+    // command line); otherwise every file is tried and the failures reported together.
+    bool stopAtFirstFailure = false;
 };
 
 // Called after each frame with the number of frames done; false stops the walk (cancelled).

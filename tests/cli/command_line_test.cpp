@@ -21,6 +21,9 @@ TEST(ParseCommandLine, OwnOptionsDecideAndTheRestIsLeftForTheWindow) {
         {"nothing", {}, Action::Window},
         {"a project", {"walk.kvr"}, Action::Window},
         {"toolkit options", {"-platform", "offscreen", "walk.kvr"}, Action::Window},
+        {"unknown option", {"--foo"}, Action::UsageError},
+        {"no short version", {"-v"}, Action::UsageError},
+        {"two projects", {"a.kvr", "b.kvr"}, Action::UsageError},
         {"help", {"--help"}, Action::Help},
         {"short help", {"-h"}, Action::Help},
         {"help wins over a render", {"--export", "out", "--help", "walk.kvr"}, Action::Help},
@@ -75,8 +78,12 @@ TEST(ParseCommandLine, MistakesAreUsageErrorsThatSayWhat) {
         {{"--gif", "w.gif", "--format", "png", "p.kvr"}, "--format gilt nur"},
         {{"--export", "out", "--fps", "10", "p.kvr"}, "nur mit --gif"},
         {{"--export", "out", "--mirror", "p.kvr"}, "nur mit --gif"},
-        {{"--gif", "w.gif", "--fps", "0", "p.kvr"}, "1 bis 1000"},
-        {{"--gif", "w.gif", "--fps", "1001", "p.kvr"}, "1 bis 1000"},
+        {{"--gif", "w.gif", "--fps", "0", "p.kvr"}, "1 bis 50"},
+        {{"--gif", "w.gif", "--fps", "51", "p.kvr"}, "höchstens 50"},
+        {{"--gif", "w.gif", "--fps", "51", "p.kvr"}, "unter 2 Hundertstelsekunden"},
+        {{"--gif", "w.gif", "--fps=1000", "p.kvr"}, "mit --export"},
+        {{"--export", "-", "p.kvr"}, "„-“ gilt nur mit --gif"},
+        {{"--export=-", "p.kvr"}, "Standardausgabe"},
         {{"--gif", "w.gif", "--fps", "12x", "p.kvr"}, "12x"},
         {{"--gif", "w.gif", "--fps", "-3", "p.kvr"}, "-3"},
         {{"--gif", "w.gif", "--from", "0", "p.kvr"}, "ab 1"},
@@ -90,6 +97,53 @@ TEST(ParseCommandLine, MistakesAreUsageErrorsThatSayWhat) {
         const CommandLine line = parseCommandLine(c.arguments);
         EXPECT_EQ(line.action, Action::UsageError) << c.says;
         EXPECT_TRUE(contains(line.usageError, c.says)) << c.says << ": " << line.usageError;
+    }
+}
+
+TEST(ParseCommandLine, GifRatesUpToFiftyAndStandardOutputAreAccepted) {
+    for (const char* fps : {"1", "12", "49", "50"}) {
+        const CommandLine line =
+            parseCommandLine(std::vector<std::string>{"--gif", "w.gif", "--fps", fps, "p.kvr"});
+        ASSERT_EQ(line.action, Action::Render) << fps << ": " << line.usageError;
+        EXPECT_EQ(std::to_string(line.framesPerSecond), fps);
+    }
+    const CommandLine out = parseCommandLine(std::vector<std::string>{"--gif", "-", "p.kvr"});
+    ASSERT_EQ(out.action, Action::Render) << out.usageError;
+    EXPECT_EQ(out.gifPath, "-");
+    EXPECT_EQ(out.project, "p.kvr");
+}
+
+// The window's arguments are read before any display is looked at: the toolkit's own options
+// (with their values) are set aside, everything else must be one project file at most.
+TEST(ParseCommandLine, WindowArgumentsAreCheckedWithTheToolkitsOptionsSetAside) {
+    struct Case {
+        std::vector<std::string> arguments;
+        Action action;
+        const char* project;  // Window: the project; UsageError: part of the message
+    } cases[] = {
+        {{"-platform", "xcb", "walk.kvr"}, Action::Window, "walk.kvr"},
+        {{"--platform", "offscreen"}, Action::Window, ""},
+        {{"-style=Fusion", "--reverse", "-display", ":0", "-geometry", "9x9", "w.kvr"},
+         Action::Window,
+         "w.kvr"},
+        {{"-stylesheet", "a.qss", "-qmljsdebugger=port:1", "-nograb", "-name", "n"},
+         Action::Window,
+         ""},
+        {{"--", "-platform"}, Action::Window, "-platform"},
+        {{"-platform"}, Action::UsageError, "-platform erwartet einen Wert"},
+        {{"-platform=xcb"}, Action::UsageError, "-platform=xcb"},
+        {{"-platform", "xcb", "a.kvr", "b.kvr"}, Action::UsageError, "Nur eine Projektdatei"},
+        {{"--fullscreen", "-platform", "xcb"}, Action::UsageError, "--fullscreen"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments);
+        const std::string trace = c.arguments.front();
+        ASSERT_EQ(line.action, c.action) << trace << ": " << line.usageError;
+        if (c.action == Action::Window) {
+            EXPECT_EQ(line.project, c.project) << trace;
+        } else {
+            EXPECT_TRUE(contains(line.usageError, c.project)) << trace << ": " << line.usageError;
+        }
     }
 }
 
@@ -112,9 +166,10 @@ TEST(ParseWindowArguments, NothingOrOneProjectFile) {
 TEST(HelpAndVersion, GermanTextsNamingEveryOptionAndTheVersion) {
     EXPECT_EQ(versionText(), "Kelvaro 2.3\n");
     const std::string help = helpText();
-    for (const char* part : {"Aufruf: kelvaro", "--export BASIS", "--format", "--gif DATEI.gif",
-                             "--fps", "--mirror", "--from A", "--to B", "--help", "--version",
-                             "Projekt laden", "Rückgabewert", "-platform"}) {
+    for (const char* part :
+         {"Aufruf: kelvaro", "--export BASIS", "--format", "--gif DATEI.gif", "--fps", "--mirror",
+          "--from A", "--to B", "--help", "--version", "Projekt laden", "Rückgabewert", "-platform",
+          "--gif -", "Standardausgabe", "1 bis 50", "ersten Datei"}) {
         EXPECT_TRUE(contains(help, part)) << part;
     }
 }

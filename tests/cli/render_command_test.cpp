@@ -1,7 +1,11 @@
 #include "cli/render_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -10,10 +14,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "figure/pose.h"
@@ -37,19 +44,41 @@ struct Outcome {
     std::string messages;
 };
 
-// The command as the program's main() runs it, messages caught instead of printed.
-Outcome runCommand(const std::vector<std::string>& arguments) {
+// The command line as the program's main() runs it when it needs no window, messages caught
+// instead of printed.
+Outcome runWithoutWindow(const std::vector<std::string>& arguments, bool progressLine = false) {
     const cli::CommandLine line = cli::parseCommandLine(arguments);
-    EXPECT_EQ(line.action, cli::Action::Render) << line.usageError;
     Outcome run;
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* messages = open_memstream(&text, &size);
-    run.status = cli::runRenderCommand(line, messages, false);
+    run.status = cli::runWithoutWindow(line, messages, progressLine);
     std::fclose(messages);
     run.messages.assign(text, size);
     std::free(text);
     return run;
+}
+
+// A render command; the arguments must make one.
+Outcome runCommand(const std::vector<std::string>& arguments, bool progressLine = false) {
+    EXPECT_EQ(cli::parseCommandLine(arguments).action, cli::Action::Render)
+        << cli::parseCommandLine(arguments).usageError;
+    return runWithoutWindow(arguments, progressLine);
+}
+
+// Runs `work` with the process's standard output going to `path` (opened for writing, so a
+// file, a pipe or a device), and puts it back afterwards.
+void withStandardOutputTo(const std::string& path, const std::function<void()>& work) {
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    const int target = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(target, 0) << path;
+    ::dup2(target, STDOUT_FILENO);
+    ::close(target);
+    work();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -365,6 +394,170 @@ TEST_F(RenderCommandTest, ReadOnlyFolderIsRefusedWithoutInjectedFaults) {
     const Outcome run = runCommand({"--export", out + "/w", project});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.messages, "Zugriff verweigert")) << run.messages;
+}
+
+// "--gif -" writes the animation to standard output: the same bytes the file gets.
+TEST_F(RenderCommandTest, GifToStandardOutputIsTheSameBytesAsTheFile) {
+    const std::string project = posedProject();
+    const std::string gif = dir.path("walk.gif");
+    ASSERT_EQ(runCommand({"--gif", gif, "--fps", "12", "--mirror", project}).status, 0);
+    const std::string caught = dir.path("caught");
+    Outcome run;
+    withStandardOutputTo(caught, [&] {
+        run = runCommand({"--gif", "-", "--fps", "12", "--mirror", project});
+    });
+    ASSERT_EQ(run.status, 0) << run.messages;
+    EXPECT_EQ(run.messages, "");
+    EXPECT_EQ(fileBytes(caught), fileBytes(gif));
+    EXPECT_FALSE(fs::exists(dir.path("-")));
+}
+
+TEST_F(RenderCommandTest, WrongCallsAreStatusTwoAndSayWhat) {
+    const std::string project = posedProject();
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {{"--export", "-", project}, "„-“ gilt nur mit --gif"},
+        {{"--gif", dir.path("w.gif"), "--fps", "51", project}, "höchstens 50 Bilder pro Sekunde"},
+        {{"--gif", dir.path("w.gif"), "--fps", "60", project}, "--export"},
+        {{"--foo"}, "Unbekannte Option „--foo“"},
+        {{"a.kvr", "b.kvr"}, "Nur eine Projektdatei"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = runWithoutWindow(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.says;
+        EXPECT_TRUE(contains(run.messages, c.says)) << run.messages;
+        EXPECT_TRUE(contains(run.messages, "kelvaro --help")) << run.messages;
+    }
+    EXPECT_FALSE(fs::exists(dir.path("w.gif")));
+    EXPECT_FALSE(fs::exists(dir.path("-")));
+}
+
+// Up to 50 frames a second the delays keep the preview's timing, the remainder carried on, and
+// none is under the 2 hundredths that viewers play as written.
+TEST_F(RenderCommandTest, GifAtFiftyFramesASecondHasNoDelayUnderTwoHundredths) {
+    const std::string project = posedProject();
+    for (const char* fps : {"50", "47", "33"}) {
+        const std::string gif = dir.path(std::string("fast") + fps + ".gif");
+        const Outcome run = runCommand({"--gif", gif, "--fps", fps, project});
+        ASSERT_EQ(run.status, 0) << run.messages;
+        const cli::testing::DecodedGif decoded = cli::testing::decodeGif(fileBytes(gif));
+        int totalMs = 0;
+        for (const int delayMs : decoded.delaysMs) {
+            EXPECT_GE(delayMs, 20) << fps;
+            totalMs += delayMs;
+        }
+        const std::int64_t previewMs =
+            playbackInterval(std::stoi(fps)) * static_cast<std::int64_t>(decoded.frames.size());
+        EXPECT_LE(std::llabs(totalMs - previewMs), 10) << fps << ": " << totalMs;
+    }
+}
+
+TEST_F(RenderCommandTest, HelpAndVersionThatCannotBeWrittenEndWithStatusOne) {
+    const std::string caught = dir.path("help.txt");
+    Outcome help;
+    withStandardOutputTo(caught, [&] { help = runWithoutWindow({"--help"}); });
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.messages, "");
+    const std::vector<std::uint8_t> text = fileBytes(caught);
+    EXPECT_EQ(std::string(text.begin(), text.end()), cli::helpText());
+
+    // A device of our own that is always full, as /dev/full is.
+    const std::string full = dir.path("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0)
+        GTEST_SKIP() << "no device can be made without root";
+    for (const char* option : {"--help", "--version"}) {
+        Outcome run;
+        withStandardOutputTo(full, [&] { run = runWithoutWindow({option}); });
+        EXPECT_EQ(run.status, 1) << option;
+        EXPECT_TRUE(contains(run.messages, "Kein Speicherplatz")) << run.messages;
+    }
+}
+
+// The command line's export ends at the first file it cannot write: one message naming that
+// file and the reason, and the frames after it are not drawn.
+TEST_F(RenderCommandTest, ExportStopsAtTheFirstFileItCannotWrite) {
+    const std::string project = posedProject();
+    const Outcome missing = runCommand({"--export", dir.path("missing/w"), project}, true);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.messages, "Das Bild „" + dir.path("missing/w0l.bmp") +
+                                    "“ konnte nicht geschrieben werden:\n"
+                                    "Datei oder Ordner nicht gefunden\n");
+
+    // The third file is a folder: the first frame's two files are written, nothing after.
+    const std::string out = makeFolder("out");
+    fs::create_directory(out + "/w1l.bmp");
+    const Outcome blocked = runCommand({"--export", out + "/w", project}, true);
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_TRUE(contains(blocked.messages, "Bild 1 von 6")) << blocked.messages;
+    EXPECT_FALSE(contains(blocked.messages, "Bild 2 von 6")) << blocked.messages;
+    EXPECT_TRUE(contains(blocked.messages, "Das Bild „" + out +
+                                               "/w1l.bmp“ konnte nicht geschrieben werden:\n"
+                                               "Ist ein Ordner\n"))
+        << blocked.messages;
+    EXPECT_EQ(folderContents(out), (std::vector<std::string>{"w0l.bmp", "w0r.bmp", "w1l.bmp"}));
+}
+
+// The command line writes into a named pipe or a device as any program does, and refuses a
+// folder or a socket, naming it.
+TEST_F(RenderCommandTest, GifIntoAPipeOrADeviceIsWrittenAndFoldersAndSocketsAreRefused) {
+    const std::string project = posedProject();
+    const std::string file = dir.path("walk.gif");
+    ASSERT_EQ(runCommand({"--gif", file, project}).status, 0);
+
+    const std::string pipe = dir.path("pipe.gif");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::uint8_t> received;
+    std::thread reader([&] {
+        const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+        std::uint8_t chunk[8192];
+        ssize_t n = 0;
+        while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0)
+            received.insert(received.end(), chunk, chunk + n);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const Outcome piped = runCommand({"--gif", pipe, project});
+    if (piped.status != 0) {  // release the reader
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    reader.join();
+    EXPECT_EQ(piped.status, 0) << piped.messages;
+    EXPECT_EQ(received, fileBytes(file));
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    const std::string folder = makeFolder("folder.gif");
+    const std::string socketPath = dir.path("socket.gif");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listening);
+    for (const auto& [target, reason] :
+         {std::pair{folder, "Ist ein Ordner"}, std::pair{socketPath, "Ist ein Socket"}}) {
+        const Outcome run = runCommand({"--gif", target, project});
+        EXPECT_EQ(run.status, 1) << target;
+        EXPECT_TRUE(contains(run.messages, "„" + target + "“")) << run.messages;
+        EXPECT_TRUE(contains(run.messages, reason)) << run.messages;
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(fs::is_socket(socketPath));
+
+    // A null device of our own, never the system's: written into, and still the device after.
+    const std::string null = dir.path("null.gif");
+    if (::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device can be made without root";
+    const Outcome discarded = runCommand({"--gif", null, project});
+    EXPECT_EQ(discarded.status, 0) << discarded.messages;
+    ASSERT_EQ(::lstat(null.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(info.st_rdev, ::makedev(1, 3));
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The real program from a shell with no display at all and no Qt platform plug-in to be found:
-# help and version on standard output, usage errors with status 2, and projects rendered to
-# BMPs, PNGs and a GIF.
+# help and version on standard output, usage errors with status 2, projects rendered to BMPs,
+# PNGs and a GIF (also to standard output, a pipe and a device), and the window refused with
+# status 1 when no display can be reached. Where Xvfb runs, the same calls with a display.
 set -euo pipefail
 
 program=$1
 work=$(mktemp -d)
 tiny=""
+xvfb_pid=""
+app_pid=""
 cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     [ -n "$tiny" ] && umount "$tiny" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -37,10 +42,78 @@ headless --help
 head -n1 "$work/out" | grep -q '^Aufruf: kelvaro' || fail "--help does not start with the usage"
 grep -q -- '--gif DATEI.gif' "$work/out" || fail "--help does not name --gif"
 
+grep -q -- '--gif -' "$work/out" || fail "--help does not name --gif -"
+
 headless --gif "$work/a.gif" --fps zwanzig walk.kvr
 [ "$status" = 2 ] || fail "a usage error ended with $status"
 grep -q 'zwanzig' "$work/err" || fail "the usage error does not say what was wrong"
 grep -q 'kelvaro --help' "$work/err" || fail "the usage error does not point to the help"
+
+# A wrong call for the window is told before any display is looked at: status 2, no word of a
+# display.
+for call in "--foo" "-v" "a.kvr b.kvr" "-platform"; do
+    # shellcheck disable=SC2086 # each call is split into its arguments on purpose
+    headless $call
+    [ "$status" = 2 ] || fail "kelvaro $call without a display ended with $status"
+    grep -q 'kelvaro --help' "$work/err" || fail "kelvaro $call does not point to the help"
+    ! grep -q 'grafische Oberfläche' "$work/err" || fail "kelvaro $call spoke of the display"
+done
+
+headless --gif "$work/a.gif" --fps 51 walk.kvr
+[ "$status" = 2 ] || fail "--fps 51 ended with $status"
+grep -q 'höchstens 50' "$work/err" || fail "--fps 51 does not name the limit"
+grep -q -- '--export' "$work/err" || fail "--fps 51 does not point to --export"
+
+headless --export - walk.kvr
+[ "$status" = 2 ] || fail "--export - ended with $status"
+
+# Help and version that cannot be written completely: status 1. The device is our own, made
+# as the kernel's full device is (c 1 7), never the system's.
+if [ "$(id -u)" = 0 ] && mknod "$work/full" c 1 7 2>/dev/null; then
+    for option in --help --version; do
+        status=0
+        env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$option" >"$work/full" 2>"$work/err" || status=$?
+        [ "$status" = 1 ] || fail "$option into a full device ended with $status"
+        grep -q 'Kein Speicherplatz' "$work/err" || fail "$option into a full device said no reason"
+    done
+    rm -f "$work/full"
+else
+    echo "no device could be made: --help into a full device is left out"
+fi
+
+# The window without a usable display: status 1, a German message naming what could not be
+# reached, and none of Qt's abort or its list of plug-ins.
+window_refused() {
+    [ "$status" = 1 ] || fail "the window without a display ($1) ended with $status"
+    grep -q "Kelvaro braucht eine grafische Oberfläche: .*$2" "$work/err" ||
+        fail "the window without a display ($1) does not name $2"
+    ! grep -q -e 'Reinstalling' -e 'platform plugins' "$work/err" ||
+        fail "the window without a display ($1) showed Qt's abort"
+}
+headless
+window_refused "none at all" "DISPLAY ist nicht gesetzt"
+dead=""
+for n in $(seq 3900 3999); do
+    [ -e "/tmp/.X11-unix/X$n" ] || { dead=":$n"; break; }
+done
+status=0
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$dead" "$program" >"$work/out" 2>"$work/err" ||
+    status=$?
+window_refused "a dead DISPLAY" "der X-Server „$dead“ (DISPLAY) ist nicht erreichbar"
+mkdir "$work/run"
+status=0
+env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-dead \
+    "$program" >"$work/out" 2>"$work/err" || status=$?
+window_refused "a dead Wayland socket" "der Wayland-Socket „$work/run/wayland-dead“ (WAYLAND_DISPLAY) ist nicht erreichbar"
+status=0
+env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-dead DISPLAY="$dead" \
+    "$program" >"$work/out" 2>"$work/err" || status=$?
+window_refused "dead Wayland and X" "Wayland-Socket .*; der X-Server „$dead“"
+# A platform no check knows and Qt cannot start: Qt's own failure is caught before its abort.
+status=0
+timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=kelvaro-none "$program" \
+    >"$work/out" 2>"$work/err" || status=$?
+window_refused "a platform Qt lacks" "Qt konnte keine der Plattformen „kelvaro-none“ starten"
 
 # Three frames; keys a group leaves out read as 0, as the window reads them.
 for g in 0 1 2; do
@@ -76,6 +149,44 @@ headless --gif "$work/walk.gif" --fps 12 --mirror "$work/walk.kvr"
 headless --export "$work/missing/walk" "$work/walk.kvr"
 [ "$status" = 1 ] || fail "an export into a missing folder ended with $status"
 grep -q "nicht gefunden" "$work/err" || fail "the missing folder is not named as the reason"
+# It stops at the first file: one message naming it, nothing about the others.
+[ "$(wc -l <"$work/err")" = 2 ] || fail "an export into a missing folder said more than one message"
+grep -q "„$work/missing/walk0l.bmp“" "$work/err" || fail "the first file is not named"
+
+# "-" is standard output: the same bytes as the file, into a file, through a pipe, and through
+# /dev/stdout.
+headless --gif - --fps 12 --mirror "$work/walk.kvr"
+[ "$status" = 0 ] || fail "--gif - ended with $status"
+cmp -s "$work/out" "$work/walk.gif" || fail "--gif - wrote other bytes than the file"
+[ ! -e ./- ] && [ ! -e "$work/-" ] || fail "--gif - made a file named -"
+env -u DISPLAY "$program" --gif - --fps 12 --mirror "$work/walk.kvr" 2>"$work/err" | cat >"$work/piped.gif"
+cmp -s "$work/piped.gif" "$work/walk.gif" || fail "--gif - through a pipe wrote other bytes"
+env -u DISPLAY "$program" --gif /dev/stdout --fps 12 --mirror "$work/walk.kvr" 2>"$work/err" |
+    cat >"$work/stdout.gif"
+cmp -s "$work/stdout.gif" "$work/walk.gif" || fail "--gif /dev/stdout through a pipe wrote other bytes"
+
+# A named pipe gets the bytes and stays a pipe; a null device of our own stays the device.
+mkfifo "$work/pipe.gif"
+cat "$work/pipe.gif" >"$work/from-pipe.gif" &
+reader=$!
+headless --gif "$work/pipe.gif" --fps 12 --mirror "$work/walk.kvr"
+[ "$status" = 0 ] || { exec 3>"$work/pipe.gif"; exec 3>&-; fail "--gif into a named pipe ended with $status"; }
+wait "$reader"
+cmp -s "$work/from-pipe.gif" "$work/walk.gif" || fail "the named pipe got other bytes"
+[ -p "$work/pipe.gif" ] || fail "the named pipe is no longer a pipe"
+if [ "$(id -u)" = 0 ] && mknod "$work/null" c 1 3 2>/dev/null; then
+    headless --gif "$work/null" "$work/walk.kvr"
+    [ "$status" = 0 ] || fail "--gif into a null device ended with $status"
+    [ -c "$work/null" ] || fail "the null device was replaced by a file"
+    [ "$(stat -c '%t %T' "$work/null")" = "1 3" ] || fail "the null device changed"
+else
+    echo "no device could be made: the GIF into a null device is left out"
+fi
+mkdir "$work/folder.gif"
+headless --gif "$work/folder.gif" "$work/walk.kvr"
+[ "$status" = 1 ] || fail "--gif onto a folder ended with $status"
+grep -q "„$work/folder.gif“" "$work/err" || fail "the folder is not named"
+grep -q "Ist ein Ordner" "$work/err" || fail "the folder is not given as the reason"
 
 headless --gif "$work/x.gif" --to 4 "$work/walk.kvr"
 [ "$status" = 2 ] || fail "a frame past the end ended with $status"
@@ -103,6 +214,44 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=1m tmpfs "$work/tiny" 2>/dev/nul
     [ ! -e "$tiny/walk.gif" ] || fail "a GIF that did not fit was left behind"
 else
     echo "no tmpfs could be mounted: the real full disk is covered by injected faults only"
+fi
+
+# With a display: the same wrong calls are status 2; a dead Wayland socket beside a live X
+# server starts the window on X; and should Qt still fail (no plug-in to be found), status 1
+# and the German message instead of its abort.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    live=":$(head -n1 "$work/display")"
+    for _ in $(seq 150); do DISPLAY=$live xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+    for call in "--foo" "-v" "a.kvr b.kvr"; do
+        status=0
+        # shellcheck disable=SC2086
+        env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$live" "$program" $call \
+            >"$work/out" 2>"$work/err" || status=$?
+        [ "$status" = 2 ] || fail "kelvaro $call with a display ended with $status"
+    done
+
+    env -u QT_QPA_PLATFORM DISPLAY="$live" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-dead \
+        HOME="$work" "$program" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    wid=""
+    for _ in $(seq 300); do
+        kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; fail "the window did not start on X beside a dead Wayland socket"; }
+        wid=$(DISPLAY=$live xdotool search --name '^Kelvaro 2\.3$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no main window on X beside a dead Wayland socket"
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+
+else
+    echo "no Xvfb or xdotool: the calls with a display are left out"
 fi
 
 echo "command line: ok"

@@ -1,23 +1,30 @@
 #include "platform/files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "messages/file_errors.h"
 #include "platform/files_testing.h"
 
 namespace kelvaro::files {
@@ -121,16 +128,16 @@ TEST_F(Files, FailureAtAnyStepOfASaveKeepsTheOldFileAndLeavesNoTemporary) {
         const char* name;
         testing::Step step;
         int errnoValue;
-        const char* reason;
+        ErrorKind kind;
     };
     const Case cases[] = {
-        {"create", testing::Step::Create, EACCES, "Zugriff verweigert"},
-        {"write", testing::Step::Write, ENOSPC, "Kein Speicherplatz mehr auf dem Datenträger"},
-        {"writeQuota", testing::Step::Write, EDQUOT, "Kein Speicherplatz mehr auf dem Datenträger"},
-        {"sync", testing::Step::Sync, EIO, "Ein-/Ausgabefehler"},
-        {"link", testing::Step::Link, ENOSPC, "Kein Speicherplatz mehr auf dem Datenträger"},
-        {"close", testing::Step::Close, EIO, "Ein-/Ausgabefehler"},
-        {"rename", testing::Step::Rename, EROFS, "Schreibgeschützter Datenträger"},
+        {"create", testing::Step::Create, EACCES, ErrorKind::AccessDenied},
+        {"write", testing::Step::Write, ENOSPC, ErrorKind::NoSpace},
+        {"writeQuota", testing::Step::Write, EDQUOT, ErrorKind::NoSpace},
+        {"sync", testing::Step::Sync, EIO, ErrorKind::InputOutput},
+        {"link", testing::Step::Link, ENOSPC, ErrorKind::NoSpace},
+        {"close", testing::Step::Close, EIO, ErrorKind::InputOutput},
+        {"rename", testing::Step::Rename, EROFS, ErrorKind::ReadOnlyVolume},
     };
     const std::string path = pathOf("walk.kvr");
     const std::string oldText = "[Image0]\r\nX0 = 1\r\n";
@@ -149,8 +156,8 @@ TEST_F(Files, FailureAtAnyStepOfASaveKeepsTheOldFileAndLeavesNoTemporary) {
 
             const std::optional<Error> error = replaceFile(path, newBytes);
             ASSERT_TRUE(error);
-            EXPECT_EQ(error->code, c.errnoValue);
-            EXPECT_EQ(error->reason, c.reason);
+            EXPECT_EQ(error->kind, c.kind);
+            EXPECT_EQ(error->path, path);
             EXPECT_EQ(contentsOf(path), bytesOf(oldText));
             EXPECT_EQ(folderContents(), std::vector<std::string>{"walk.kvr"});
 
@@ -258,8 +265,8 @@ TEST_F(Files, WriteProtectedFileIsNotReplaced) {
         SCOPED_TRACE(chosen);
         const std::optional<Error> error = replaceFile(chosen, bytesOf("new"));
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->code, EACCES);
-        EXPECT_EQ(error->reason, "Die Datei ist schreibgeschützt");
+        EXPECT_EQ(error->kind, ErrorKind::WriteProtected);
+        EXPECT_EQ(error->path, path);
         EXPECT_EQ(contentsOf(path), bytesOf("old"));
         EXPECT_EQ(permissionBits(path), 0444u);
     }
@@ -294,19 +301,17 @@ TEST_F(Files, LinksThatLeadNowhereAreRefused) {
     fs::create_symlink("missing/walk.kvr", pathOf("dangling.kvr"));
     struct Case {
         const char* name;
-        int errnoValue;
-        const char* reason;
+        ErrorKind kind;
     } cases[] = {
-        {"loop-a.kvr", ELOOP, "Zu viele Ebenen symbolischer Links"},
-        {"self.kvr", ELOOP, "Zu viele Ebenen symbolischer Links"},
-        {"dangling.kvr", ENOENT, "Datei oder Ordner nicht gefunden"},
+        {"loop-a.kvr", ErrorKind::TooManyLinks},
+        {"self.kvr", ErrorKind::TooManyLinks},
+        {"dangling.kvr", ErrorKind::NotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<Error> error = replaceFile(pathOf(c.name), bytesOf("new"));
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->code, c.errnoValue);
-        EXPECT_EQ(error->reason, c.reason);
+        EXPECT_EQ(error->kind, c.kind);
     }
     EXPECT_TRUE(fs::is_symlink(pathOf("loop-a.kvr")));
     EXPECT_TRUE(fs::is_symlink(pathOf("self.kvr")));
@@ -331,25 +336,281 @@ TEST_F(Files, ReplaceFileRefusesTargetsThatCannotBeFiles) {
     struct Case {
         const char* name;
         std::string path;
-        int errnoValue;
+        ErrorKind kind;
     };
     const Case cases[] = {
-        {"missingFolder", pathOf("nowhere/walk.kvr"), ENOENT},
-        {"emptyPath", "", ENOENT},
-        {"targetIsAFolder", pathOf("sub"), EISDIR},
-        {"trailingSlash", pathOf("sub") + "/", EISDIR},
-        {"fileUsedAsFolder", pathOf("plain/walk.kvr"), ENOTDIR},
-        {"nameTooLong", pathOf(std::string(300, 'n')), ENAMETOOLONG},
+        {"missingFolder", pathOf("nowhere/walk.kvr"), ErrorKind::NotFound},
+        {"emptyPath", "", ErrorKind::NotFound},
+        {"targetIsAFolder", pathOf("sub"), ErrorKind::IsFolder},
+        {"trailingSlash", pathOf("sub") + "/", ErrorKind::IsFolder},
+        {"fileUsedAsFolder", pathOf("plain/walk.kvr"), ErrorKind::PathNotFolder},
+        {"nameTooLong", pathOf(std::string(300, 'n')), ErrorKind::NameTooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<Error> error = replaceFile(c.path, bytesOf("data"));
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->code, c.errnoValue);
-        EXPECT_EQ(error->reason, reasonText(c.errnoValue));
+        EXPECT_EQ(error->kind, c.kind);
     }
     EXPECT_TRUE(fs::is_empty(folder_ / "sub"));
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"plain", "sub"}));
+}
+
+// Reads a named pipe to its end in a thread of its own, as another program would.
+class PipeReader {
+public:
+    explicit PipeReader(std::string path) : path_(std::move(path)) {
+        thread_ = std::thread([this] {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            std::array<std::uint8_t, 8192> chunk{};
+            for (;;) {
+                const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+                if (n <= 0)
+                    break;
+                received_.insert(received_.end(), chunk.begin(), chunk.begin() + n);
+            }
+            ::close(fd);
+        });
+    }
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+    ~PipeReader() { finish(); }
+
+    // Waits for the reader. Should nothing have opened the pipe for writing, a writer that writes
+    // nothing comes and goes, so the reader sees the end instead of waiting forever.
+    const std::vector<std::uint8_t>& finish() {
+        if (thread_.joinable()) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            thread_.join();
+        }
+        return received_;
+    }
+
+private:
+    std::string path_;
+    std::vector<std::uint8_t> received_;
+    std::thread thread_;
+};
+
+enum class NodeKind { Regular, Fifo, CharDevice, BlockDevice, Folder, Socket, Missing };
+
+NodeKind nodeKindOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return NodeKind::Missing;
+    if (S_ISREG(info.st_mode))
+        return NodeKind::Regular;
+    if (S_ISFIFO(info.st_mode))
+        return NodeKind::Fifo;
+    if (S_ISCHR(info.st_mode))
+        return NodeKind::CharDevice;
+    if (S_ISBLK(info.st_mode))
+        return NodeKind::BlockDevice;
+    if (S_ISDIR(info.st_mode))
+        return NodeKind::Folder;
+    if (S_ISSOCK(info.st_mode))
+        return NodeKind::Socket;
+    return NodeKind::Missing;
+}
+
+// What replaceFile does with each kind of thing a path can name, directly and behind a symbolic
+// link: a regular file is replaced and a missing one created; a named pipe and a character
+// device are written into as they are and stay what they were; a folder, a socket and a block
+// device are refused and left alone. The devices are made here, never the system's own: a write
+// that went wrong must not be able to break the machine (mknod needs root; without it those
+// rows are left out).
+TEST_F(Files, EachKindOfTargetIsWrittenIntoAsAnyProgramWouldOrRefused) {
+    struct Case {
+        const char* name;
+        NodeKind kind;
+        std::optional<ErrorKind> refusal;  // none: written
+    };
+    const Case cases[] = {
+        {"regular file", NodeKind::Regular, std::nullopt},
+        {"missing", NodeKind::Missing, std::nullopt},
+        {"named pipe", NodeKind::Fifo, std::nullopt},
+        {"null device (c 1 3)", NodeKind::CharDevice, std::nullopt},
+        {"full device (c 1 7)", NodeKind::CharDevice, ErrorKind::NoSpace},
+        {"folder", NodeKind::Folder, ErrorKind::IsFolder},
+        {"socket", NodeKind::Socket, ErrorKind::Socket},
+        {"block device", NodeKind::BlockDevice, ErrorKind::BlockDevice},
+    };
+    // Larger than a pipe's buffer, so the writes into the pipe are partial.
+    const std::vector<std::uint8_t> bytes = awkwardBytes(300000);
+    int caseNumber = 0;
+    std::vector<std::string> skipped;
+    for (const Case& c : cases) {
+        for (const bool throughLink : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (throughLink ? ", through a link" : ", directly"));
+            const fs::path caseFolder = folder_ / ("case" + std::to_string(caseNumber++));
+            fs::create_directory(caseFolder);
+            const std::string target = (caseFolder / "target").string();
+            std::vector<std::string> expectedNames = {"target"};
+
+            bool made = true;
+            const std::string name = c.name;
+            if (c.kind == NodeKind::Regular) {
+                writeDirectly(target, "an older and much longer content than the new one");
+            } else if (c.kind == NodeKind::Missing) {
+            } else if (c.kind == NodeKind::Fifo) {
+                ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+            } else if (c.kind == NodeKind::CharDevice || c.kind == NodeKind::BlockDevice) {
+                // 1,3 and 1,7 are the kernel's null and full devices; block 1,250 is a RAM disk
+                // that is never there, were a refused write to be tried after all.
+                const dev_t device = c.kind == NodeKind::BlockDevice ? ::makedev(1, 250)
+                                     : name.starts_with("null")      ? ::makedev(1, 3)
+                                                                     : ::makedev(1, 7);
+                const mode_t type = c.kind == NodeKind::BlockDevice ? S_IFBLK : S_IFCHR;
+                made = ::mknod(target.c_str(), type | 0666, device) == 0;
+            } else if (c.kind == NodeKind::Folder) {
+                fs::create_directory(target);
+                writeDirectly(target + "/inside", "kept");
+            } else if (c.kind == NodeKind::Socket) {
+                const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                ASSERT_GE(listening, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                ASSERT_LT(target.size(), sizeof(address.sun_path));
+                std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
+                ASSERT_EQ(
+                    ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)),
+                    0);
+                ::close(listening);  // the socket's name stays
+            }
+            if (!made) {
+                skipped.push_back(name);
+                continue;
+            }
+            struct stat before {};
+            ::lstat(target.c_str(), &before);
+            std::string path = target;
+            if (throughLink) {
+                // Relative, through a second link that is absolute.
+                fs::create_symlink(target, caseFolder / "absolute");
+                fs::create_symlink("absolute", caseFolder / "link");
+                path = (caseFolder / "link").string();
+                expectedNames = {"absolute", "link", "target"};
+            }
+
+            std::optional<PipeReader> reader;
+            if (c.kind == NodeKind::Fifo)
+                reader.emplace(target);
+            const std::optional<Error> error = replaceFile(path, bytes);
+            const std::vector<std::uint8_t> received =
+                reader ? reader->finish() : std::vector<std::uint8_t>{};
+
+            if (c.refusal) {
+                ASSERT_TRUE(error);
+                EXPECT_EQ(error->kind, *c.refusal);
+                EXPECT_FALSE(describe(*error).empty());
+            } else {
+                EXPECT_EQ(error, std::nullopt) << describe(*error);
+            }
+            // What is on disk afterwards: the same kind of thing, the links still links, and no
+            // temporary beside them.
+            const NodeKind after = c.kind == NodeKind::Missing ? NodeKind::Regular : c.kind;
+            EXPECT_EQ(nodeKindOf(target), after);
+            if (throughLink) {
+                EXPECT_TRUE(fs::is_symlink(caseFolder / "link"));
+                EXPECT_TRUE(fs::is_symlink(caseFolder / "absolute"));
+            }
+            std::vector<std::string> names;
+            for (const fs::directory_entry& entry : fs::directory_iterator(caseFolder))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, expectedNames);
+            struct stat now {};
+            ::lstat(target.c_str(), &now);
+            switch (c.kind) {
+                case NodeKind::Regular:
+                case NodeKind::Missing:
+                    EXPECT_EQ(contentsOf(target), bytes);
+                    break;
+                case NodeKind::Fifo:
+                    EXPECT_EQ(received, bytes);
+                    break;
+                case NodeKind::CharDevice:
+                case NodeKind::BlockDevice:
+                    EXPECT_EQ(now.st_rdev, before.st_rdev);
+                    EXPECT_EQ(now.st_ino, before.st_ino);
+                    break;
+                case NodeKind::Folder:
+                    EXPECT_EQ(contentsOf(target + "/inside"), bytesOf("kept"));
+                    EXPECT_EQ(fs::directory_iterator(target)->path().filename(), "inside");
+                    break;
+                case NodeKind::Socket:
+                    EXPECT_EQ(now.st_ino, before.st_ino);
+                    break;
+            }
+        }
+    }
+    if (!skipped.empty())
+        std::printf("not made without root, so not tried: %s\n", skipped.front().c_str());
+}
+
+// A pipe whose reader goes away ends the write with a reason; the process is not killed by
+// SIGPIPE, and no SIGPIPE is left waiting for it.
+TEST_F(Files, PipeReaderThatLeavesEndsTheWriteWithAReason) {
+    const std::string pipe = pathOf("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread reader([&] {
+        const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+        std::array<char, 100> some{};
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::read(fd, some.data(), some.size());
+            ::close(fd);
+        }
+    });
+    const std::optional<Error> error = replaceFile(pipe, awkwardBytes(4'000'000));
+    reader.join();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, ErrorKind::PipeClosed);
+    EXPECT_EQ(describe(*error), "Der Empfänger hat die Verbindung geschlossen");
+    sigset_t pending;
+    ::sigpending(&pending);
+    EXPECT_EQ(::sigismember(&pending, SIGPIPE), 0);
+    EXPECT_EQ(nodeKindOf(pipe), NodeKind::Fifo);
+}
+
+// Standard output is written into whatever it is: here a pipe, read by a thread, and then a
+// pipe nobody reads any more.
+TEST_F(Files, StandardOutputGetsEveryByteOrTheReasonWhyNot) {
+    const std::vector<std::uint8_t> bytes = awkwardBytes(300000);
+    std::fflush(stdout);
+    const int savedOutput = ::dup(STDOUT_FILENO);
+    ASSERT_GE(savedOutput, 0);
+
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::pipe(ends.data()), 0);
+    std::vector<std::uint8_t> received;
+    std::thread reader([&] {
+        std::array<std::uint8_t, 8192> chunk{};
+        ssize_t n = 0;
+        while ((n = ::read(ends[0], chunk.data(), chunk.size())) > 0)
+            received.insert(received.end(), chunk.begin(), chunk.begin() + n);
+    });
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+    const std::optional<Error> written = writeStandardOutput(bytes);
+    ::dup2(savedOutput, STDOUT_FILENO);  // the pipe's last writer goes: the reader sees the end
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_EQ(written, std::nullopt);
+    EXPECT_EQ(received, bytes);
+
+    ASSERT_EQ(::pipe(ends.data()), 0);
+    ::close(ends[0]);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+    const std::optional<Error> unread = writeStandardOutput(bytes);
+    ::dup2(savedOutput, STDOUT_FILENO);
+    ::close(savedOutput);
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread->kind, ErrorKind::PipeClosed);
 }
 
 TEST_F(Files, ReplaceFileInAReadOnlyFolderIsRefused) {
@@ -364,8 +625,7 @@ TEST_F(Files, ReplaceFileInAReadOnlyFolderIsRefused) {
 
         const std::optional<Error> error = replaceFile(path, bytesOf("new"));
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->code, EACCES);
-        EXPECT_EQ(error->reason, "Zugriff verweigert");
+        EXPECT_EQ(error->kind, ErrorKind::AccessDenied);
         EXPECT_EQ(contentsOf(path), bytesOf("old"));
         EXPECT_EQ(folderContents(), std::vector<std::string>{"walk.kvr"});
     }
@@ -379,24 +639,23 @@ TEST_F(Files, ReadWholeFileReportsWhatCannotBeRead) {
     struct Case {
         const char* name;
         std::string path;
-        int errnoValue;
-        const char* reason;
+        ErrorKind kind;
     };
     const Case cases[] = {
-        {"missing", pathOf("missing.kvr"), ENOENT, "Datei oder Ordner nicht gefunden"},
-        {"namedPipe", pathOf("pipe.kvr"), EINVAL, "Keine gewöhnliche Datei"},
-        {"endlessDevice", "/dev/zero", EINVAL, "Keine gewöhnliche Datei"},
-        {"emptyPath", "", ENOENT, "Datei oder Ordner nicht gefunden"},
-        {"folder", pathOf("sub"), EISDIR, "Ist ein Ordner"},
-        {"fileUsedAsFolder", pathOf("empty/x"), ENOTDIR, "Ein Teil des Pfades ist kein Ordner"},
-        {"device", "/dev/null", EINVAL, "Keine gewöhnliche Datei"},
+        {"missing", pathOf("missing.kvr"), ErrorKind::NotFound},
+        {"namedPipe", pathOf("pipe.kvr"), ErrorKind::NotRegularFile},
+        {"endlessDevice", "/dev/zero", ErrorKind::NotRegularFile},
+        {"emptyPath", "", ErrorKind::NotFound},
+        {"folder", pathOf("sub"), ErrorKind::IsFolder},
+        {"fileUsedAsFolder", pathOf("empty/x"), ErrorKind::PathNotFolder},
+        {"device", "/dev/null", ErrorKind::NotRegularFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ReadResult result = readWholeFile(c.path);
         ASSERT_TRUE(result.error);
-        EXPECT_EQ(result.error->code, c.errnoValue);
-        EXPECT_EQ(result.error->reason, c.reason);
+        EXPECT_EQ(result.error->kind, c.kind);
+        EXPECT_EQ(result.error->path, c.path);
         EXPECT_TRUE(result.bytes.empty());
     }
 }
@@ -419,40 +678,78 @@ TEST_F(Files, ReadFaultGivesAnErrorAndNoBytes) {
     testing::failNext(testing::Step::Read, EIO);
     const ReadResult failed = readWholeFile(pathOf("data"));
     ASSERT_TRUE(failed.error);
-    EXPECT_EQ(failed.error->code, EIO);
-    EXPECT_EQ(failed.error->reason, "Ein-/Ausgabefehler");
+    EXPECT_EQ(failed.error->kind, ErrorKind::InputOutput);
     EXPECT_TRUE(failed.bytes.empty());
 
     EXPECT_EQ(readWholeFile(pathOf("data")).bytes, bytesOf("[A]\r\n"));
 }
 
-TEST(FileErrorReasons, NameTheCauseInGerman) {
+// The system's error numbers become the portable kinds in the POSIX file layer alone.
+TEST_F(Files, EachSystemErrorBecomesItsPortableKind) {
     struct Case {
         const char* name;
         int errnoValue;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {"notFound", ENOENT, ErrorKind::NotFound},
+        {"access", EACCES, ErrorKind::AccessDenied},
+        {"permission", EPERM, ErrorKind::AccessDenied},
+        {"diskFull", ENOSPC, ErrorKind::NoSpace},
+        {"quota", EDQUOT, ErrorKind::NoSpace},
+        {"readOnly", EROFS, ErrorKind::ReadOnlyVolume},
+        {"folder", EISDIR, ErrorKind::IsFolder},
+        {"notFolder", ENOTDIR, ErrorKind::PathNotFolder},
+        {"tooLong", ENAMETOOLONG, ErrorKind::NameTooLong},
+        {"linkLoop", ELOOP, ErrorKind::TooManyLinks},
+        {"tooLarge", EFBIG, ErrorKind::TooLarge},
+        {"pipeClosed", EPIPE, ErrorKind::PipeClosed},
+        {"io", EIO, ErrorKind::InputOutput},
+        {"memory", ENOMEM, ErrorKind::OutOfMemory},
+        {"busy", EBUSY, ErrorKind::Other},
+    };
+    writeDirectly(pathOf("data"), "[A]\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::failNext(testing::Step::Read, c.errnoValue);
+        const ReadResult failed = readWholeFile(pathOf("data"));
+        ASSERT_TRUE(failed.error);
+        EXPECT_EQ(failed.error->kind, c.kind);
+        EXPECT_EQ(failed.error->path, pathOf("data"));
+        // Only a kind without words of its own carries the system's.
+        EXPECT_EQ(failed.error->detail.empty(), c.kind != ErrorKind::Other) << failed.error->detail;
+    }
+}
+
+TEST(FileErrorReasons, NameTheCauseInGerman) {
+    struct Case {
+        ErrorKind kind;
         std::string reason;
     };
     const Case cases[] = {
-        {"notFound", ENOENT, "Datei oder Ordner nicht gefunden"},
-        {"access", EACCES, "Zugriff verweigert"},
-        {"permission", EPERM, "Zugriff verweigert"},
-        {"diskFull", ENOSPC, "Kein Speicherplatz mehr auf dem Datenträger"},
-        {"quota", EDQUOT, "Kein Speicherplatz mehr auf dem Datenträger"},
-        {"readOnly", EROFS, "Schreibgeschützter Datenträger"},
-        {"folder", EISDIR, "Ist ein Ordner"},
-        {"notFolder", ENOTDIR, "Ein Teil des Pfades ist kein Ordner"},
-        {"tooLong", ENAMETOOLONG, "Dateiname zu lang"},
-        {"io", EIO, "Ein-/Ausgabefehler"},
-        {"memory", ENOMEM, "Nicht genug Arbeitsspeicher"},
-        {"linkLoop", ELOOP, "Zu viele Ebenen symbolischer Links"},
+        {ErrorKind::NotFound, "Datei oder Ordner nicht gefunden"},
+        {ErrorKind::AccessDenied, "Zugriff verweigert"},
+        {ErrorKind::WriteProtected, "Die Datei ist schreibgeschützt"},
+        {ErrorKind::ReadOnlyVolume, "Schreibgeschützter Datenträger"},
+        {ErrorKind::NoSpace, "Kein Speicherplatz mehr auf dem Datenträger"},
+        {ErrorKind::IsFolder, "Ist ein Ordner"},
+        {ErrorKind::PathNotFolder, "Ein Teil des Pfades ist kein Ordner"},
+        {ErrorKind::NotRegularFile, "Keine gewöhnliche Datei"},
+        {ErrorKind::Socket, "Ist ein Socket, keine Datei"},
+        {ErrorKind::BlockDevice, "Ist ein Blockgerät (ein ganzer Datenträger), keine Datei"},
+        {ErrorKind::NameTooLong, "Dateiname zu lang"},
+        {ErrorKind::TooManyLinks, "Zu viele Ebenen symbolischer Links"},
+        {ErrorKind::TooLarge, "Die Datei ist zu groß für den Datenträger"},
+        {ErrorKind::PipeClosed, "Der Empfänger hat die Verbindung geschlossen"},
+        {ErrorKind::InputOutput, "Ein-/Ausgabefehler"},
+        {ErrorKind::OutOfMemory, "Nicht genug Arbeitsspeicher"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(reasonText(c.errnoValue), c.reason);
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(describe(Error{c.kind, "/any/where", {}}), c.reason);
     }
-    const std::string other = reasonText(EBUSY);
-    EXPECT_EQ(other.rfind("Fehler", 0), 0u) << other;
-    EXPECT_GT(other.size(), std::string("Fehler: ").size());
+    EXPECT_EQ(describe(Error{ErrorKind::Other, {}, "Device or resource busy"}),
+              "Fehler: Device or resource busy");
 }
 
 }  // namespace

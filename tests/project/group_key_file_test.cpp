@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "messages/file_errors.h"
 #include "platform/files.h"
 #include "project/allocation_meter.h"
 
@@ -582,13 +583,14 @@ TEST_F(GroupKeyFileDisk, FailedOpenKeepsTheDocumentAndSaysWhy) {
     GroupKeyFile file = parseText("[A]\r\nX0 = 1\r\n");
     const std::optional<files::Error> error = file.open(pathOf("missing.kvr"));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, ENOENT);
-    EXPECT_EQ(error->reason, "Datei oder Ordner nicht gefunden");
+    EXPECT_EQ(error->kind, files::ErrorKind::NotFound);
+    EXPECT_EQ(error->path, pathOf("missing.kvr"));
+    EXPECT_EQ(files::describe(*error), "Datei oder Ordner nicht gefunden");
     EXPECT_EQ(file.groupCount(), 1u);
 
     const std::optional<files::Error> folderError = file.open(folder_.string());
     ASSERT_TRUE(folderError);
-    EXPECT_EQ(folderError->code, EISDIR);
+    EXPECT_EQ(folderError->kind, files::ErrorKind::IsFolder);
 }
 
 TEST_F(GroupKeyFileDisk, OpeningAnEmptyFileSucceedsWithNoGroups) {

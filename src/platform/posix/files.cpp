@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +38,46 @@ const timespec kProgramStart = [] {
     return now;
 }();
 
-Error errorFrom(int code) {
-    return Error{code, reasonText(code)};
+ErrorKind kindOf(int code) {
+    switch (code) {
+        case ENOENT:
+            return ErrorKind::NotFound;
+        case EACCES:
+        case EPERM:
+            return ErrorKind::AccessDenied;
+        case ENOSPC:
+        case EDQUOT:
+            return ErrorKind::NoSpace;
+        case EROFS:
+            return ErrorKind::ReadOnlyVolume;
+        case EISDIR:
+            return ErrorKind::IsFolder;
+        case ENOTDIR:
+            return ErrorKind::PathNotFolder;
+        case ENAMETOOLONG:
+            return ErrorKind::NameTooLong;
+        case ELOOP:
+            return ErrorKind::TooManyLinks;
+        case EFBIG:
+            return ErrorKind::TooLarge;
+        case EPIPE:
+            return ErrorKind::PipeClosed;
+        case EIO:
+            return ErrorKind::InputOutput;
+        case ENOMEM:
+            return ErrorKind::OutOfMemory;
+        default:
+            return ErrorKind::Other;
+    }
+}
+
+// The one place errno values become the portable kinds; nothing above this file sees errno.
+Error errorFrom(int code, const std::string& path) {
+    Error error{kindOf(code), path, {}};
+    // generic_category is thread-safe, unlike strerror.
+    if (error.kind == ErrorKind::Other)
+        error.detail = std::generic_category().message(code);
+    return error;
 }
 
 // Closes on every early return, where a failing close changes nothing.
@@ -234,9 +273,9 @@ void syncFolder(const std::string& folder) {
 // the protection holds for root too, and by the kernel's own check for everyone else.
 std::optional<Error> refusalToOverwrite(const std::string& target, const struct stat& info) {
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return Error{EACCES, "Die Datei ist schreibgeschützt"};
+        return Error{ErrorKind::WriteProtected, target, {}};
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
-        return errorFrom(EACCES);
+        return errorFrom(EACCES, target);
     return std::nullopt;
 }
 
@@ -300,66 +339,174 @@ bool unnamedFilesUnsupported(int code) {
     return code == EOPNOTSUPP || code == EISDIR || code == EINVAL;
 }
 
-}  // namespace
-
-std::string reasonText(int errnoValue) {
-    switch (errnoValue) {
-        case ENOENT:
-            return "Datei oder Ordner nicht gefunden";
-        case EACCES:
-        case EPERM:
-            return "Zugriff verweigert";
-        case ENOSPC:
-        case EDQUOT:
-            return "Kein Speicherplatz mehr auf dem Datenträger";
-        case EROFS:
-            return "Schreibgeschützter Datenträger";
-        case EISDIR:
-            return "Ist ein Ordner";
-        case ENOTDIR:
-            return "Ein Teil des Pfades ist kein Ordner";
-        case ENAMETOOLONG:
-            return "Dateiname zu lang";
-        case ELOOP:
-            return "Zu viele Ebenen symbolischer Links";
-        case EIO:
-            return "Ein-/Ausgabefehler";
-        case ENOMEM:
-            return "Nicht genug Arbeitsspeicher";
-        default:
-            // generic_category is thread-safe, unlike strerror.
-            return "Fehler: " + std::generic_category().message(errnoValue);
+// Writing into a pipe whose reader has gone raises SIGPIPE, which ends the process. While one of
+// these lives the signal is held back in this thread, so the write fails with EPIPE instead, and
+// a SIGPIPE that the write raised is taken out before the signal is let through again.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        ::sigemptyset(&pipeOnly_);
+        ::sigaddset(&pipeOnly_, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipeOnly_, &previous_);
+        sigset_t pending;
+        ::sigpending(&pending);
+        pendingBefore_ = ::sigismember(&pending, SIGPIPE) == 1;
     }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+    ~PipeSignalHeld() {
+        if (raised_ && !pendingBefore_) {
+            const timespec noWait{};
+            while (::sigtimedwait(&pipeOnly_, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    // Records that a write failed with EPIPE, so the signal it raised is waiting.
+    void noteRaised() { raised_ = true; }
+
+private:
+    sigset_t pipeOnly_{};
+    sigset_t previous_{};
+    bool pendingBefore_ = false;
+    bool raised_ = false;
+};
+
+// Writes every byte into an open pipe, device or file as it is. Returns 0 or the errno.
+int writeInPlace(int fd, const std::vector<std::uint8_t>& bytes, bool sync) {
+    PipeSignalHeld held;
+    const int code = writeAll(fd, bytes.data(), bytes.size());
+    if (code == EPIPE)
+        held.noteRaised();
+    if (code != 0)
+        return code;
+    // Pipes and most devices cannot be synced and say so with EINVAL or EROFS: nothing to wait for.
+    if (sync && systemCalls().fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        return errno;
+    return 0;
 }
+
+enum class Target { Missing, Regular, InPlace, Refused };
+
+Target targetKind(const struct stat& info) {
+    if (S_ISREG(info.st_mode))
+        return Target::Regular;
+    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))
+        return Target::InPlace;
+    return Target::Refused;
+}
+
+Error refusal(const struct stat& info, const std::string& path) {
+    if (S_ISDIR(info.st_mode))
+        return Error{ErrorKind::IsFolder, path, {}};
+    if (S_ISSOCK(info.st_mode))
+        return Error{ErrorKind::Socket, path, {}};
+    if (S_ISBLK(info.st_mode))
+        return Error{ErrorKind::BlockDevice, path, {}};
+    return Error{ErrorKind::NotRegularFile, path, {}};
+}
+
+// Opens the pipe or device the path names and writes into it. A named pipe waits here for its
+// reader, as it does for any writer. Should the path have become a regular file since it was
+// looked at, nothing is written and `becameRegular` is set, for the safe replace to take over.
+std::optional<Error> writeIntoPipeOrDevice(const std::string& path,
+                                           const std::vector<std::uint8_t>& bytes,
+                                           bool& becameRegular) {
+    becameRegular = false;
+    Descriptor device;
+    // No O_CREAT and no O_TRUNC: what is opened must already be there, and is not cut short.
+    do {
+        device.fd = systemCalls().open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+    } while (device.fd < 0 && errno == EINTR);
+    if (device.fd < 0)
+        return errorFrom(errno, path);
+    struct stat info {};
+    if (::fstat(device.fd, &info) != 0)
+        return errorFrom(errno, path);
+    if (targetKind(info) == Target::Regular) {
+        becameRegular = true;
+        return std::nullopt;
+    }
+    if (targetKind(info) != Target::InPlace)
+        return refusal(info, path);
+    if (const int code = writeInPlace(device.fd, bytes, true); code != 0)
+        return errorFrom(code, path);
+    if (systemCalls().close(device.release()) != 0 && errno != EINTR)
+        return errorFrom(errno, path);
+    return std::nullopt;
+}
+
+// The safe replace of a regular file, or the creation of a missing one, at the final target
+// of the links.
+std::optional<Error> replaceRegularFile(const std::string& path,
+                                        const std::vector<std::uint8_t>& bytes,
+                                        FolderSync folderSync) {
+    std::string target;
+    if (const int code = followLinks(path, target); code != 0)
+        return errorFrom(code, path);
+    const std::string name = nameOf(target);
+    if (name.empty())
+        return Error{ErrorKind::IsFolder, target, {}};
+    const std::string folder = folderOf(target);
+
+    struct stat targetInfo {};
+    const bool targetExists = ::stat(target.c_str(), &targetInfo) == 0;
+    if (targetExists && targetKind(targetInfo) != Target::Regular)
+        return refusal(targetInfo, target);
+    if (targetExists) {
+        if (std::optional<Error> refused = refusalToOverwrite(target, targetInfo))
+            return refused;
+    }
+    removeLeftovers(folder);
+
+    const struct stat* replaced = targetExists ? &targetInfo : nullptr;
+    std::string tempPath;
+    int code = writeTemporary(Temporary::Unnamed, folder, name, replaced, bytes, tempPath);
+    if (unnamedFilesUnsupported(code))
+        code = writeTemporary(Temporary::Named, folder, name, replaced, bytes, tempPath);
+    if (code != 0)
+        return errorFrom(code, target);
+
+    if (systemCalls().rename(tempPath.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        systemCalls().unlink(tempPath.c_str());
+        return errorFrom(renameError, target);
+    }
+    if (folderSync == FolderSync::EachFile)
+        syncFolder(folder);
+    return std::nullopt;
+}
+
+}  // namespace
 
 ReadResult readWholeFile(const std::string& path) {
     ReadResult result;
-    auto fail = [&result](int code) {
+    auto fail = [&](Error error) {
         result.bytes = {};
-        result.error = errorFrom(code);
+        result.error = std::move(error);
         return std::move(result);
     };
+    auto failWith = [&](int code) { return fail(errorFrom(code, path)); };
 
     Descriptor file;
     // O_NONBLOCK: a named pipe chosen by mistake must not hang the program in open.
     file.fd = systemCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
     if (file.fd < 0)
-        return fail(errno);
+        return failWith(errno);
     struct stat info {};
     if (::fstat(file.fd, &info) != 0)
-        return fail(errno);
+        return failWith(errno);
     if (S_ISDIR(info.st_mode))
-        return fail(EISDIR);
+        return fail(Error{ErrorKind::IsFolder, path, {}});
     if (!S_ISREG(info.st_mode)) {
         // Devices and pipes have no end to read up to.
-        result.error = Error{EINVAL, "Keine gewöhnliche Datei"};
-        return result;
+        return fail(Error{ErrorKind::NotRegularFile, path, {}});
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
     // Linux overcommits: a buffer larger than the free memory would be handed out and the
     // process killed while filling it, so the limit is checked before asking.
     if (size > availableMemoryBytes() || size > result.bytes.max_size())
-        return fail(ENOMEM);
+        return fail(Error{ErrorKind::OutOfMemory, path, {}});
 
     try {
         result.bytes.resize(static_cast<std::size_t>(size));
@@ -374,7 +521,7 @@ ReadResult readWholeFile(const std::string& path) {
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return fail(errno);
+                return failWith(errno);
             }
             if (n == 0)
                 break;
@@ -384,7 +531,7 @@ ReadResult readWholeFile(const std::string& path) {
         }
         result.bytes.resize(filled);
     } catch (const std::bad_alloc&) {
-        return fail(ENOMEM);
+        return fail(Error{ErrorKind::OutOfMemory, path, {}});
     }
     return result;
 }
@@ -392,40 +539,29 @@ ReadResult readWholeFile(const std::string& path) {
 std::optional<Error> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                  FolderSync folderSync) {
     if (path.empty())
-        return errorFrom(ENOENT);
-    std::string target;
-    if (const int code = followLinks(path, target); code != 0)
-        return errorFrom(code);
-    const std::string name = nameOf(target);
-    if (name.empty())
-        return errorFrom(EISDIR);
-    const std::string folder = folderOf(target);
-
-    struct stat targetInfo {};
-    const bool targetExists = ::stat(target.c_str(), &targetInfo) == 0;
-    if (targetExists && S_ISDIR(targetInfo.st_mode))
-        return errorFrom(EISDIR);
-    if (targetExists) {
-        if (std::optional<Error> refusal = refusalToOverwrite(target, targetInfo))
-            return refusal;
+        return errorFrom(ENOENT, path);
+    // What the path finally names decides, as the kernel resolves it: this also reaches pipes
+    // behind links that name no file, such as /dev/stdout's /proc/self/fd/1.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        // Missing is no error: the save creates it (and fails if its folder is missing).
+        if (errno != ENOENT)
+            return errorFrom(errno, path);
+    } else if (targetKind(info) == Target::InPlace) {
+        bool becameRegular = false;
+        std::optional<Error> error = writeIntoPipeOrDevice(path, bytes, becameRegular);
+        if (!becameRegular)
+            return error;
+    } else if (targetKind(info) == Target::Refused) {
+        return refusal(info, path);
     }
-    removeLeftovers(folder);
+    return replaceRegularFile(path, bytes, folderSync);
+}
 
-    const struct stat* replaced = targetExists ? &targetInfo : nullptr;
-    std::string tempPath;
-    int code = writeTemporary(Temporary::Unnamed, folder, name, replaced, bytes, tempPath);
-    if (unnamedFilesUnsupported(code))
-        code = writeTemporary(Temporary::Named, folder, name, replaced, bytes, tempPath);
-    if (code != 0)
-        return errorFrom(code);
-
-    if (systemCalls().rename(tempPath.c_str(), target.c_str()) != 0) {
-        const int renameError = errno;
-        systemCalls().unlink(tempPath.c_str());
-        return errorFrom(renameError);
-    }
-    if (folderSync == FolderSync::EachFile)
-        syncFolder(folder);
+std::optional<Error> writeStandardOutput(const std::vector<std::uint8_t>& bytes) {
+    // Neither synced nor closed: it is the caller's stream, and a pipe or terminal cannot sync.
+    if (const int code = writeInPlace(STDOUT_FILENO, bytes, false); code != 0)
+        return errorFrom(code, {});
     return std::nullopt;
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/command_line.h"
+#include "platform/qt/display_check.h"
 #include "platform/qt/qt_internal.h"
 
 namespace kelvaro::platform {
@@ -38,15 +39,6 @@ CommandLine& commandLine() {
     static char* defaultArguments[] = {programName, nullptr};
     static CommandLine line{&defaultCount, defaultArguments};
     return line;
-}
-
-bool namesPlatform(const CommandLine& line) {
-    for (int i = 1; i < *line.argc; ++i) {
-        const std::string_view argument = line.argv[i];
-        if (argument == "-platform" || argument == "--platform")
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -89,15 +81,11 @@ bool initialise() {
     if (state.app != nullptr) {
         return true;
     }
-    // Without any display Qt would abort; the program ends quietly instead, as it does when
-    // its window cannot be opened.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qt::namesPlatform(qt::commandLine())) {
-        std::fputs("Kelvaro braucht eine grafische Oberfläche: DISPLAY ist nicht gesetzt.\n",
-                   stderr);
+    // Without a display Qt would abort; the program says what it could not reach instead.
+    if (!qt::displayReachable(*qt::commandLine().argc, qt::commandLine().argv)) {
         return false;
     }
-    state.app = new QApplication(*qt::commandLine().argc, qt::commandLine().argv);
+    state.app = qt::startApplication(*qt::commandLine().argc, qt::commandLine().argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The interface is German whatever the machine's language: Qt's own texts (file dialogs,
     // context menus) follow when its translations are installed.
