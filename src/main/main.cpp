@@ -12,6 +12,7 @@
 #include "cli/render_command.h"
 #include "platform/platform.h"
 #include "platform/qt/command_line.h"
+#include "program.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
     using namespace kelvaro;
     // The whole command line is read before any display is looked at, so a wrong call is status 2
     // with or without one. Everything that needs no window is answered before the toolkit starts,
@@ -50,3 +51,9 @@ int main(int argc, char** argv) {
     }
     return runApplication(window.project);
 }
+
+#ifndef _WIN32
+int main(int argc, char** argv) {
+    return runProgram(argc, argv);
+}
+#endif

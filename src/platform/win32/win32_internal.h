@@ -1,0 +1,122 @@
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/geometry.h"
+#include "platform/events.h"
+
+// What the Win32 implementation of the desktop shares between its files and with its own tests.
+// Everything here belongs to the GUI thread unless it says otherwise.
+namespace kelvaro::platform::win32 {
+
+// Control identifiers inside the windows. Commands travel as WM_COMMAND identifiers from the
+// menu, the accelerators and the toolbar alike; gadgets get identifiers of their own above them.
+constexpr int kCommandIdBase = 1000;
+constexpr int kCommandIdCount = 100;
+constexpr int kGadgetIdBase = 2000;
+constexpr int kToolbarId = 3000;
+constexpr int kStatusBarId = 3001;
+constexpr int kScrollBarIdBase = 4000;
+
+// The canvas starts 40 pixels below the top of the client area; the toolbar may not reach it.
+constexpr int kToolbarHeight = 40;
+constexpr int kMinStatusBarHeight = 18;
+
+// Posted to a canvas when a presented image waits to be painted.
+constexpr UINT kPresentMessage = WM_APP + 1;
+
+struct ScrollBarState {
+    HWND hwnd = nullptr;
+    int minimum = 0;
+    int canvas = -1;  // the canvas beside it, whose wheel it passes on
+};
+
+struct GuiState {
+    bool initialised = false;
+    HINSTANCE instance = nullptr;
+    HWND mainWindow = nullptr;
+    HWND previewWindow = nullptr;
+    HWND toolbar = nullptr;
+    HWND statusBar = nullptr;
+    HACCEL accelerators = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    std::deque<Event> events;
+    std::map<int, HWND> gadgets;
+    std::map<int, ScrollBarState> scrollBars;
+    int nextScrollBarHandle = 100;  // above every fixed gadget number
+    int lastSliderPosition = 0;
+    std::map<int, std::wstring> fieldTexts;
+    std::map<int, std::wstring> toolbarTips;  // by the button's command identifier  // what each
+                                              // text gadget showed at its last report
+    // A gadget being built may report its first text; nothing the program does is an event.
+    bool quiet = false;
+    bool timerRaised = false;  // timeBeginPeriod(1) is in force
+};
+
+GuiState& gui();
+
+std::wstring toWide(std::string_view text);
+std::string toUtf8(std::wstring_view text);
+
+void pushEvent(const Event& event);
+
+HWND gadgetWindow(int gadget);
+int gadgetOfWindow(HWND hwnd);  // -1 when it is none
+// The window gadgets of `window` are children of; its client area is the gadgets' origin.
+HWND clientWindow(int window);
+
+// Registers a control under its gadget number, destroying an earlier one.
+void registerGadget(int gadget, HWND hwnd);
+
+// Window classes of this implementation, registered by initialise().
+bool registerCanvasClass(HINSTANCE instance);
+bool registerWindowClasses(HINSTANCE instance);
+HWND createCanvasWindow(int gadget, HWND parent, Rect rect, bool takesFocus);
+// Sends a wheel message to the canvas under the pointer (or to the one beside a scroll bar
+// under it); false when there is none.
+bool routeWheel(const MSG& message);
+
+// The messages the main and preview windows share: commands, scroll bars, sliders, fields.
+bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                             LRESULT& result);
+
+// A project file dragged from the file manager onto the main window is opened: the window
+// becomes a drop target. A drop's names, and the one a drop opens ("" when it opens none: not
+// exactly one file, or neither named *.kvr nor beginning like a project).
+void acceptDroppedProjects(HWND window);
+std::vector<std::wstring> filesOfDrop(HGLOBAL drop);
+std::wstring droppedProjectPath(const std::vector<std::wstring>& files);
+
+// Called by initialise(): the font and colours text drawing uses on every thread.
+void captureTextSettings();
+// The largest image of the toolbar icon named `name` as 32-bit premultiplied pixels, scaled to
+// size × size; nullptr when there is none.
+HBITMAP iconBitmap(std::string_view name, int size);
+HICON applicationIcon(int size);
+
+// Keeps every window of the program disabled while a modal box is shown and hands the keyboard
+// back afterwards.
+class ModalScope {
+public:
+    ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+    ~ModalScope();
+
+    HWND owner() const { return owner_; }
+
+private:
+    HWND owner_ = nullptr;
+    HWND active_ = nullptr;
+    bool disabledMain_ = false;
+    bool disabledPreview_ = false;
+};
+
+}  // namespace kelvaro::platform::win32

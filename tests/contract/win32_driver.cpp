@@ -1,0 +1,314 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/ids.h"
+#include "platform/win32/win32_internal.h"
+#include "tests/contract/driver.h"
+
+// The user's part on the Win32 desktop: the messages the system would send, delivered to the
+// real controls (under Wine here).
+namespace kelvaro::contract {
+
+namespace {
+
+namespace win32 = platform::win32;
+
+// Bumped at the end of each test, so that an action a test armed and never used cannot act on
+// a later test's windows.
+int testGeneration = 0;
+
+// A box still up this long after the user's key has ignored it; it is cancelled so that the
+// test fails on its result instead of hanging.
+constexpr UINT kBoxPatienceMs = 3000;
+// How often a box the user waits for is looked for.
+constexpr UINT kLookMs = 20;
+
+// The standard dialogs' name field (the combo box of the Explorer-style dialog, or its edit).
+constexpr int kFileNameCombo = 1148;
+constexpr int kFileNameEdit = 1152;
+
+struct Timed {
+    int generation = 0;
+    std::function<void()> action;
+};
+
+std::map<UINT_PTR, Timed>& timers() {
+    static std::map<UINT_PTR, Timed> pending;
+    return pending;
+}
+
+void CALLBACK fire(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    auto found = timers().find(timer);
+    if (found == timers().end()) {
+        return;
+    }
+    Timed timed = std::move(found->second);
+    timers().erase(found);
+    if (timed.generation == testGeneration && timed.action) {
+        timed.action();
+    }
+}
+
+void after(UINT delayMs, std::function<void()> action) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, delayMs, fire);
+    timers()[timer] = Timed{testGeneration, std::move(action)};
+}
+
+HWND canvasWindow(int canvas) {
+    HWND hwnd = win32::gadgetWindow(canvas);
+    EXPECT_NE(hwnd, nullptr) << "canvas " << canvas;
+    return hwnd;
+}
+
+// The edit control the user types into: the onion field's is inside its combo box.
+HWND fieldEdit(int gadget) {
+    HWND hwnd = win32::gadgetWindow(gadget);
+    EXPECT_NE(hwnd, nullptr) << "field " << gadget;
+    if (gadget == kOnionCombo && hwnd != nullptr) {
+        return GetWindow(hwnd, GW_CHILD);
+    }
+    return hwnd;
+}
+
+LPARAM pointAt(Point at) {
+    return MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
+}
+
+// The modal box of this thread the user sees now: a dialog-class window that is enabled and
+// visible.
+HWND modalBox() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM result) -> BOOL {
+            wchar_t name[16] = {};
+            GetClassNameW(hwnd, name, 16);
+            if (std::wcscmp(name, L"#32770") == 0 && IsWindowVisible(hwnd) &&
+                IsWindowEnabled(hwnd)) {
+                *reinterpret_cast<HWND*>(result) = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void pressKey(HWND target, BoxKey key) {
+    switch (key) {
+        case BoxKey::Enter:
+            PostMessageW(target, WM_KEYDOWN, VK_RETURN, 1);
+            break;
+        case BoxKey::Escape:
+            PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1);
+            break;
+        case BoxKey::YesLetter:
+            PostMessageW(target, WM_CHAR, L'j', 1);
+            break;
+        case BoxKey::NoLetter:
+            PostMessageW(target, WM_CHAR, L'n', 1);
+            break;
+    }
+}
+
+void actOnBox(HWND box, const BoxInput& input) {
+    after(kBoxPatienceMs, [box] {
+        if (IsWindow(box) && IsWindowVisible(box)) {
+            ADD_FAILURE() << "the box ignored the user's key";
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    HWND name = GetDlgItem(box, kFileNameCombo);
+    if (name == nullptr) {
+        name = GetDlgItem(box, kFileNameEdit);
+    }
+    if (name != nullptr) {
+        // Set whole rather than typed, as a pasted path would be.
+        if (!input.typed.empty()) {
+            SetWindowTextW(name, win32::toWide(input.typed).c_str());
+        }
+        pressKey(GetFocus() != nullptr ? GetFocus() : box, input.key);
+        return;
+    }
+    HWND focus = GetFocus();
+    if (focus == nullptr || GetAncestor(focus, GA_ROOT) != box) {
+        focus = box;
+    }
+    for (wchar_t ch : win32::toWide(input.typed)) {
+        PostMessageW(focus, WM_CHAR, ch, 1);
+    }
+    pressKey(focus, input.key);
+}
+
+// Boxes block the calling code; the user's part runs from the message loop the box runs.
+void whenBoxShows(const BoxInput& input) {
+    after(kLookMs, [input] {
+        HWND box = modalBox();
+        if (box == nullptr || GetActiveWindow() != box) {
+            whenBoxShows(input);
+            return;
+        }
+        actOnBox(box, input);
+    });
+}
+
+// Delivers what is queued, the painting of presented pictures among it; the events it makes
+// stay queued for the test.
+void deliverPending() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace
+
+void prepareProcess() {}
+
+void beginTest() {}
+
+void windowsShown() {
+    HWND window = win32::gui().previewWindow;
+    if (window == nullptr) {
+        window = win32::gui().mainWindow;
+    }
+    if (window != nullptr) {
+        SetForegroundWindow(window);
+        SetActiveWindow(window);
+        EXPECT_EQ(GetActiveWindow(), window);
+    }
+}
+
+void endTest() {
+    testGeneration += 1;
+    for (const auto& [timer, timed] : timers()) {
+        KillTimer(nullptr, timer);
+    }
+    timers().clear();
+}
+
+void pressButton(int canvas, Button button, Point at, Press press) {
+    UINT message = 0;
+    if (button == Button::Left) {
+        message = press == Press::First ? WM_LBUTTONDOWN : WM_LBUTTONDBLCLK;
+    } else {
+        message = press == Press::First ? WM_RBUTTONDOWN : WM_RBUTTONDBLCLK;
+    }
+    SendMessageW(canvasWindow(canvas), message, button == Button::Left ? MK_LBUTTON : MK_RBUTTON,
+                 pointAt(at));
+}
+
+void releaseButton(int canvas, Button button, Point at) {
+    SendMessageW(canvasWindow(canvas), button == Button::Left ? WM_LBUTTONUP : WM_RBUTTONUP, 0,
+                 pointAt(at));
+}
+
+void turnWheel(int canvas, Point at, int angleDelta) {
+    // The system sends the wheel to the focused window, with the pointer on the screen.
+    POINT screen{at.x, at.y};
+    ClientToScreen(canvasWindow(canvas), &screen);
+    HWND target = GetFocus() != nullptr ? GetFocus() : win32::gui().mainWindow;
+    PostMessageW(target, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(angleDelta)),
+                 MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+}
+
+void clearField(int gadget) {
+    HWND edit = fieldEdit(gadget);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, WM_CHAR, VK_BACK, 1);
+}
+
+void typeIntoField(int gadget, std::string_view text) {
+    HWND edit = fieldEdit(gadget);
+    SetFocus(edit);
+    for (wchar_t ch : win32::toWide(text)) {
+        SendMessageW(edit, WM_CHAR, ch, 1);
+    }
+}
+
+void pageScrollBarDown(int handle) {
+    auto found = win32::gui().scrollBars.find(handle);
+    ASSERT_NE(found, win32::gui().scrollBars.end());
+    // A click below the thumb: the bar tells its parent the page and the end of the scroll.
+    HWND bar = found->second.hwnd;
+    SendMessageW(GetParent(bar), WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(bar));
+    SendMessageW(GetParent(bar), WM_VSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(bar));
+}
+
+void stepSliderRight(int gadget) {
+    HWND slider = win32::gadgetWindow(gadget);
+    ASSERT_NE(slider, nullptr);
+    SetFocus(slider);
+    SendMessageW(slider, WM_KEYDOWN, VK_RIGHT, 1);
+    SendMessageW(slider, WM_KEYUP, VK_RIGHT, 1 | (1u << 30) | (1u << 31));
+}
+
+void clickToggle(int gadget) {
+    HWND button = win32::gadgetWindow(gadget);
+    ASSERT_NE(button, nullptr);
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+void requestClose(int window) {
+    HWND hwnd = win32::clientWindow(window);
+    ASSERT_NE(hwnd, nullptr);
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void answerNextBox(const BoxInput& input) {
+    whenBoxShows(input);
+}
+
+void actAfter(int delayMs, std::function<void()> action) {
+    after(static_cast<UINT>(delayMs), std::move(action));
+}
+
+Image shownPixels(int canvas) {
+    HWND hwnd = canvasWindow(canvas);
+    deliverPending();
+    UpdateWindow(hwnd);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC windowDc = GetDC(hwnd);
+    HDC memoryDc = CreateCompatibleDC(windowDc);
+    HBITMAP section = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memoryDc, section);
+    BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
+    GdiFlush();
+    Image pixels(width, height);
+    const auto* from = static_cast<const std::uint8_t*>(bits);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* pixel = from + (static_cast<std::size_t>(y) * width + x) * 4;
+            pixels.setPixel(x, y, rgb(pixel[2], pixel[1], pixel[0]));
+        }
+    }
+    SelectObject(memoryDc, previous);
+    DeleteObject(section);
+    DeleteDC(memoryDc);
+    ReleaseDC(hwnd, windowDc);
+    return pixels;
+}
+
+}  // namespace kelvaro::contract

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Drives kelvaro.exe under Wine and the Linux program on a private X server through the same
+# actions: drag a bone, add a frame, a series of five, save, export, quit from the menu. The
+# project and every exported picture must be the same bytes from both, and so must what the
+# command line's --export writes, into a folder whose name is not ASCII.
+#   tests/e2e/windows_smoke.sh build/windows/bin/kelvaro.exe build/release/bin/kelvaro
+set -Eeuo pipefail
+
+exe=$(realpath "$1")
+linux=$(realpath "$2")
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'fail "line $LINENO: a step failed"' ERR
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && sed "s|^|$(basename "$log"): |" "$log" >&2
+    done
+    exit 1
+}
+
+# Xvfb picks a free display itself and names it: two runs side by side never share one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# A fresh prefix takes a while to set up; the server kept running makes every start after it
+# quick.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot"
+
+wait_for_file() {
+    for _ in $(seq 200); do
+        if [ -f "$1" ] && { [ -z "${2:-}" ] || [ "$(stat -c %s "$1")" = "$2" ]; }; then return 0; fi
+        sleep 0.1
+    done
+    fail "missing or wrong size: $1"
+}
+
+# The first row of the window, from the top, whose pixel at x = 5 is white after a row that was
+# not: the editor canvas below the menu bar and the toolbar, whose heights the desktops choose.
+# awk reads to the end, so that the writer before it never meets a closed pipe.
+canvas_top() {
+    import -window "$1" "$work/shot.png"
+    convert "$work/shot.png" -crop 1x120+5+0 txt:- |
+        awk 'NR > 1 && !found { split($1, at, "[,:]"); white = ($3 == "#FFFFFF");
+                                if (white && seen) found = at[2]; if (!white) seen = 1 }
+             END { print found }'
+}
+
+type_into() {
+    local dialog
+    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1) ||
+        fail "no window $1"
+    xdotool windowfocus --sync "$dialog" || true
+    sleep 0.5
+    [ -z "$2" ] || xdotool type --delay 5 "$2"
+    xdotool key Return
+    sleep 1
+}
+
+# run KIND OUT: KIND is windows or linux; the files land in OUT.
+run() {
+    local kind=$1 out=$2 name
+    mkdir -p "$out"
+    if [ "$kind" = windows ]; then
+        (cd "$out" && exec wine "$exe" >"$work/$kind.log" 2>&1) &
+        name=$(winepath -w "$out")'\'
+    else
+        (cd "$out" && QT_QPA_PLATFORM=xcb HOME=$work exec "$linux" >"$work/$kind.log" 2>&1) &
+        name="$out/"
+    fi
+    app_pid=$!
+    local wid=""
+    for _ in $(seq 300); do
+        kill -0 "$app_pid" 2>/dev/null || fail "$kind: the program ended at start"
+        wid=$(xdotool search --onlyvisible --name '^Kelvaro 2\.3$' 2>/dev/null | head -n1) &&
+            [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "$kind: no main window"
+    sleep 1
+    xdotool windowfocus --sync "$wid" || true
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    local top
+    top=$(canvas_top "$wid")
+    [ -n "$top" ] || fail "$kind: no canvas found"
+    cp "$work/shot.png" "$work/$kind-start.png"
+    local cx=$X cy=$((Y + top))
+
+    # The hand of the left arm is at canvas (182, 224).
+    xdotool mousemove $((cx + 182)) $((cy + 224)) mousedown 1
+    sleep 0.2
+    xdotool mousemove $((cx + 250)) $((cy + 200))
+    sleep 0.2
+    xdotool mousemove $((cx + 300)) $((cy + 170))
+    sleep 0.4
+    xdotool mouseup 1
+    sleep 0.3
+    # A right click is a new frame; then the other forearm, and five frames in between.
+    xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
+    sleep 0.5
+    xdotool mousemove $((cx + 218)) $((cy + 224)) mousedown 1
+    sleep 0.2
+    xdotool mousemove $((cx + 260)) $((cy + 300))
+    sleep 0.4
+    xdotool mouseup 1
+    sleep 0.3
+    xdotool key shift+b
+    type_into '^Bilderserie erstellen$' ""
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
+
+    xdotool key ctrl+s
+    type_into '^Projekt speichern$' "${name}walk"
+    wait_for_file "$out/walk.kvr"
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
+    xdotool key ctrl+e
+    type_into '^Bilder exportieren$' "${name}out"
+    for k in 0 1 2 3 4 5 6; do
+        wait_for_file "$out/out${k}l.bmp" 480054
+        wait_for_file "$out/out${k}r.bmp" 480054
+    done
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
+    import -window "$wid" "$work/$kind-end.png"
+
+    # Quit through the menu: open "Datei", walk up to its last item, "Beenden". Everything is
+    # saved, so no question comes.
+    xdotool mousemove $((X + 20)) $((Y + 8)) click 1
+    sleep 0.5
+    xdotool key Up Return
+    for _ in $(seq 150); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "$kind: still running after Beenden"
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" = 0 ] || fail "$kind: exit code $status"
+}
+
+run windows "$work/windows"
+run linux "$work/linux"
+
+[ -n "${KELVARO_SHOTS:-}" ] && cp "$work"/*.png "$KELVARO_SHOTS"/
+
+# The command line: three frames, keys a group leaves out read as 0.
+cli="$work/Übung"
+mkdir -p "$cli/windows" "$cli/linux"
+for g in 0 1 2; do
+    printf '[Image%d]\r\n' "$g"
+    for b in 0 1 2 3 4 5 6 7 8 9 10; do
+        printf 'L\xe4nge%d = %d\r\nWinkel%d = %d\r\nX_Fest%d = 200\r\nY_Fest%d = %d\r\n' \
+            "$b" $((40 + 5 * b)) "$b" $((30 * b + 45 * g)) "$b" "$b" $((100 + 10 * b))
+    done
+done >"$cli/walk.kvr"
+for format in bmp png; do
+    (cd "$cli" && wine "$exe" --export windows/walk --format $format walk.kvr) >"$work/cli.log" 2>&1 ||
+        fail "kelvaro.exe --export --format $format"
+    "$linux" --export "$cli/linux/walk" --format $format "$cli/walk.kvr" >>"$work/cli.log" 2>&1 ||
+        fail "kelvaro --export --format $format"
+done
+[ "$(ls "$cli/windows" | wc -l)" = 12 ] || fail "kelvaro.exe --export wrote $(ls "$cli/windows")"
+for f in "$cli"/linux/*; do
+    cmp "$f" "$cli/windows/$(basename "$f")" || fail "--export: $(basename "$f") differs"
+done
+count=0
+for f in "$work"/linux/*; do
+    cmp "$f" "$work/windows/$(basename "$f")" || fail "$(basename "$f") differs"
+    count=$((count + 1))
+done
+[ "$count" = 15 ] || fail "$count files written, expected the project and 14 pictures"
+[ "$(ls "$work/windows" | wc -l)" = 15 ] || fail "the Windows program wrote other files"
+echo "windows smoke test passed: $count files of the window and 12 of --export byte for byte alike"

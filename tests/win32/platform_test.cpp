@@ -1,0 +1,781 @@
+// The Win32 desktop driven through its real windows: messages go in as the system would send
+// them, and what comes out is read through the seam.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ui_layout.h"
+#include "platform/platform.h"
+#include "platform/win32/win32_internal.h"
+#include "preview/preview_layout.h"
+
+namespace kelvaro {
+namespace {
+
+namespace win32 = platform::win32;
+
+constexpr Rect kEditorRect{0, 40, 400, 400};
+constexpr Rect kStripCanvasRect{405, 40, 90, 400};
+constexpr Rect kStripBarRect{495, 40, 20, 400};
+
+// Waits for the next event at most `millis`; a None event when nothing came.
+Event nextEvent(int millis = 300) {
+    return platform::waitEvent(platform::monotonicMillis() + millis);
+}
+
+// Everything queued so far, until the queue stays empty for a moment.
+std::vector<Event> drainEvents(int quietMillis = 50) {
+    std::vector<Event> events;
+    for (Event event = nextEvent(quietMillis); event.type != EventType::None;
+         event = nextEvent(quietMillis)) {
+        events.push_back(event);
+    }
+    return events;
+}
+
+std::string describe(const Event& event) {
+    return "type " + std::to_string(static_cast<int>(event.type)) + " window " +
+           std::to_string(event.window) + " command " + std::to_string(event.command) + " gadget " +
+           std::to_string(event.gadget) + " kind " + std::to_string(static_cast<int>(event.kind)) +
+           " y " + std::to_string(event.y) + " notches " + std::to_string(event.wheelNotches);
+}
+
+void expectEvents(const std::vector<Event>& expected, const std::vector<Event>& actual) {
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(describe(expected[i]), describe(actual[i])) << "event " << i;
+    }
+}
+
+LPARAM pointAt(int x, int y) {
+    return MAKELPARAM(x, y);
+}
+
+// Key presses for the accelerators: the modifiers are set in the thread's key state, which is
+// where the accelerator table reads them.
+void setModifiers(bool ctrl, bool shift, bool alt) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+    keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    keys[VK_LSHIFT] = shift ? 0x80 : 0;
+    keys[VK_MENU] = alt ? 0x80 : 0;
+    keys[VK_LMENU] = alt ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+// Runs `action` on the GUI thread once a modal box has taken over the message loop.
+class WhileModal {
+public:
+    explicit WhileModal(std::function<void()> action) {
+        pending() = std::move(action);
+        timer_ = SetTimer(nullptr, 0, 100, &WhileModal::fire);
+    }
+    ~WhileModal() {
+        KillTimer(nullptr, timer_);
+        pending() = nullptr;
+    }
+
+private:
+    static std::function<void()>& pending() {
+        static std::function<void()> action;
+        return action;
+    }
+    static void CALLBACK fire(HWND, UINT, UINT_PTR timer, DWORD) {
+        HWND box = GetActiveWindow();
+        wchar_t className[16] = {};
+        if (box != nullptr) {
+            GetClassNameW(box, className, 16);
+        }
+        if (std::wstring(className) != L"#32770" || !pending()) {
+            return;
+        }
+        KillTimer(nullptr, timer);
+        auto action = std::move(pending());
+        pending() = nullptr;
+        action();
+    }
+
+    UINT_PTR timer_ = 0;
+};
+
+std::wstring windowText(HWND hwnd) {
+    wchar_t text[256] = {};
+    GetWindowTextW(hwnd, text, 256);
+    return text;
+}
+
+class Win32Platform : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::initialise());
+        ASSERT_TRUE(platform::openMainWindow(mainWindowSpec()));
+        const std::vector<MenuSpec> menus = menuSpecs();
+        ASSERT_TRUE(platform::createMenuBar(menus));
+        const std::vector<ShortcutSpec> shortcuts = shortcutSpecs();
+        platform::bindShortcuts(shortcuts);
+        const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
+        ASSERT_TRUE(platform::createToolbar(buttons, kToolbarIconSize));
+        ASSERT_TRUE(platform::createStatusBar(statusBarSpec()));
+        platform::createCanvas(kEditorCanvas, kMainWindow, kEditorRect, false);
+        platform::createCanvas(kStripCanvas, kMainWindow, kStripCanvasRect, true);
+        scrollBar_ = platform::createScrollBar(kMainWindow, kStripBarRect, 0, 1000, 400);
+        drainEvents(20);
+    }
+
+    void TearDown() override {
+        setModifiers(false, false, false);
+        platform::shutdown();
+    }
+
+    static HWND main() { return win32::gui().mainWindow; }
+    static HWND gadget(int id) { return win32::gadgetWindow(id); }
+    static HWND comboEdit() { return GetWindow(gadget(kOnionCombo), GW_CHILD); }
+
+    int scrollBar_ = -1;
+};
+
+TEST_F(Win32Platform, MainWindowHasFixedClientAreaWithMenuTakenOutOfIt) {
+    RECT client;
+    GetClientRect(main(), &client);
+    MENUBARINFO menu{};
+    menu.cbSize = sizeof menu;
+    ASSERT_TRUE(GetMenuBarInfo(main(), OBJID_MENU, 0, &menu));
+    const LONG_PTR style = GetWindowLongPtrW(main(), GWL_STYLE);
+    RECT requested{0, 0, kMainClientWidth, kMainClientHeight};
+    AdjustWindowRectEx(&requested, static_cast<DWORD>(style), FALSE, 0);
+    RECT outer;
+    GetWindowRect(main(), &outer);
+    EXPECT_EQ(requested.right - requested.left, outer.right - outer.left);
+    EXPECT_EQ(requested.bottom - requested.top, outer.bottom - outer.top);
+    EXPECT_EQ(kMainClientWidth, client.right);
+    EXPECT_LE(client.bottom + (menu.rcBar.bottom - menu.rcBar.top), kMainClientHeight)
+        << "the menu bar's height comes out of the client area the window was opened with";
+    EXPECT_EQ(0, style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_NE(0, style & WS_SYSMENU);
+    EXPECT_EQ(L"Kelvaro 2.3", windowText(main()));
+    EXPECT_NE(0, SendMessageW(main(), WM_GETICON, ICON_BIG, 0));
+}
+
+TEST_F(Win32Platform, MenuShowsTextsWithShortcutLabels) {
+    HMENU bar = GetMenu(main());
+    ASSERT_NE(nullptr, bar);
+    ASSERT_EQ(2, GetMenuItemCount(bar));
+    const std::vector<MenuSpec> specs = menuSpecs();
+    for (int m = 0; m < 2; ++m) {
+        HMENU menu = GetSubMenu(bar, m);
+        const std::vector<MenuItemSpec>& items = specs[static_cast<std::size_t>(m)].items;
+        ASSERT_EQ(static_cast<int>(items.size()), GetMenuItemCount(menu));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            const MenuItemSpec& item = items[static_cast<std::size_t>(i)];
+            wchar_t text[128] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+            EXPECT_EQ(win32::toWide(item.text), std::wstring(text)) << "item " << i;
+        }
+    }
+}
+
+TEST_F(Win32Platform, MenuItemsToolbarButtonsAndCloseBoxReportInOrder) {
+    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(win32::kCommandIdBase + kCmdInfo, 0), 0);
+    SendMessageW(win32::gui().toolbar, TB_PRESSBUTTON, win32::kCommandIdBase + kCmdSaveProject,
+                 TRUE);
+    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(win32::kCommandIdBase + kCmdSaveProject, 0),
+                 reinterpret_cast<LPARAM>(win32::gui().toolbar));
+    PostMessageW(main(), WM_CLOSE, 0, 0);
+    expectEvents(
+        {commandEvent(kCmdInfo), commandEvent(kCmdSaveProject), closeRequestEvent(kMainWindow)},
+        drainEvents());
+    EXPECT_TRUE(IsWindow(main())) << "the window stays open; the loop decides";
+    EXPECT_TRUE(platform::isWindowOpen(kMainWindow));
+}
+
+TEST_F(Win32Platform, ToolbarIsFortyPixelsHighWithIconsAndTooltips) {
+    HWND toolbar = win32::gui().toolbar;
+    RECT area;
+    GetWindowRect(toolbar, &area);
+    EXPECT_EQ(40, area.bottom - area.top);
+    const std::vector<ToolbarButtonSpec> specs = toolbarSpecs();
+    ASSERT_EQ(static_cast<LRESULT>(specs.size()), SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
+    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0));
+    int width = 0;
+    int height = 0;
+    ImageList_GetIconSize(images, &width, &height);
+    EXPECT_EQ(32, width);
+    EXPECT_EQ(32, height);
+    EXPECT_EQ(8, ImageList_GetImageCount(images));
+    HWND tips = reinterpret_cast<HWND>(SendMessageW(toolbar, TB_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(nullptr, tips);
+    EXPECT_NE(0, GetWindowLongPtrW(tips, GWL_STYLE) & TTS_ALWAYSTIP)
+        << "tips show also while another window is active";
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        TBBUTTON button{};
+        SendMessageW(toolbar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button));
+        if (specs[i].separator) {
+            EXPECT_NE(0, button.fsStyle & BTNS_SEP) << "button " << i;
+            continue;
+        }
+        EXPECT_EQ(win32::kCommandIdBase + specs[i].command, button.idCommand);
+        // What the toolbar's tooltip asks for when the pointer rests on the button.
+        wchar_t tip[64] = {};
+        NMTBGETINFOTIPW query{};
+        query.hdr.hwndFrom = toolbar;
+        query.hdr.idFrom = win32::kToolbarId;
+        query.hdr.code = TBN_GETINFOTIPW;
+        query.pszText = tip;
+        query.cchTextMax = 64;
+        query.iItem = button.idCommand;
+        SendMessageW(main(), WM_NOTIFY, win32::kToolbarId, reinterpret_cast<LPARAM>(&query));
+        EXPECT_EQ(win32::toWide(specs[i].tooltip), std::wstring(tip));
+    }
+}
+
+TEST_F(Win32Platform, StatusBarFieldsEndAtTheirSummedWidthsWithTheComboInside) {
+    HWND bar = win32::gui().statusBar;
+    int edges[4] = {};
+    ASSERT_EQ(2, SendMessageW(bar, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(edges)));
+    EXPECT_EQ(170, edges[0]);
+    EXPECT_EQ(290, edges[1]);
+    wchar_t label[64] = {};
+    SendMessageW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(label));
+    EXPECT_EQ(L"Anzahl alte Frames:", std::wstring(label));
+    RECT barArea;
+    GetWindowRect(bar, &barArea);
+    EXPECT_GE(barArea.bottom - barArea.top, 18);
+    RECT combo;
+    GetWindowRect(gadget(kOnionCombo), &combo);
+    EXPECT_EQ(bar, GetParent(gadget(kOnionCombo)));
+    EXPECT_EQ(115, combo.left - barArea.left);
+    EXPECT_EQ(2, combo.top - barArea.top);
+    EXPECT_EQ(50, combo.right - combo.left);
+    POINT canvasBottom{0, 440};
+    ClientToScreen(main(), &canvasBottom);
+    EXPECT_GE(barArea.top, canvasBottom.y) << "the bar stays below the canvas";
+    EXPECT_EQ("5", platform::gadgetText(kOnionCombo));
+}
+
+TEST_F(Win32Platform, CanvasPressesComeAsTwoEventsInOrder) {
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM buttons;
+        std::vector<GadgetEventKind> kinds;
+    };
+    const Case cases[] = {
+        {"left press",
+         WM_LBUTTONDOWN,
+         MK_LBUTTON,
+         {GadgetEventKind::LeftButtonDown, GadgetEventKind::LeftClick}},
+        {"left double",
+         WM_LBUTTONDBLCLK,
+         MK_LBUTTON,
+         {GadgetEventKind::LeftButtonDown, GadgetEventKind::LeftDoubleClick}},
+        {"left release", WM_LBUTTONUP, 0, {GadgetEventKind::LeftButtonUp}},
+        {"right press",
+         WM_RBUTTONDOWN,
+         MK_RBUTTON,
+         {GadgetEventKind::RightButtonDown, GadgetEventKind::RightClick}},
+        {"right double",
+         WM_RBUTTONDBLCLK,
+         MK_RBUTTON,
+         {GadgetEventKind::RightButtonDown, GadgetEventKind::RightDoubleClick}},
+        {"right release", WM_RBUTTONUP, 0, {GadgetEventKind::RightButtonUp}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostMessageW(gadget(kEditorCanvas), c.message, c.buttons, pointAt(30, 123));
+        std::vector<Event> expected;
+        for (GadgetEventKind kind : c.kinds) {
+            expected.push_back(gadgetEvent(kEditorCanvas, kind, 123));
+        }
+        expectEvents(expected, drainEvents());
+    }
+}
+
+TEST_F(Win32Platform, PressedCanvasHoldsThePointerUntilTheRelease) {
+    HWND canvas = gadget(kEditorCanvas);
+    PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, pointAt(5, 5));
+    drainEvents();
+    EXPECT_EQ(canvas, GetCapture());
+    // Released far outside the canvas: the canvas still hears it, in its own coordinates.
+    PostMessageW(canvas, WM_LBUTTONUP, 0, pointAt(600, static_cast<WORD>(-20)));
+    expectEvents({gadgetEvent(kEditorCanvas, GadgetEventKind::LeftButtonUp, -20)}, drainEvents());
+    EXPECT_EQ(nullptr, GetCapture());
+}
+
+TEST_F(Win32Platform, WheelCountsWholeNotchesOverCanvasAndTheBarBesideIt) {
+    struct Case {
+        const char* name;
+        Rect over;  // where the pointer is, in main window client coordinates
+        int delta;
+        int gadget;
+        int notches;
+    };
+    const Case cases[] = {
+        {"two away from the user", kEditorRect, 240, kEditorCanvas, 2},
+        {"less than one notch", kEditorRect, -119, kEditorCanvas, 0},
+        {"three towards the user", kStripCanvasRect, -360, kStripCanvas, -3},
+        {"over the strip's scroll bar", kStripBarRect, 120, kStripCanvas, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        POINT at{c.over.x + 5, c.over.y + 77};
+        ClientToScreen(main(), &at);
+        // The system sends the wheel to the window with the focus; it goes to what is under
+        // the pointer.
+        PostMessageW(main(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)),
+                     pointAt(at.x, at.y));
+        expectEvents({gadgetEvent(c.gadget, GadgetEventKind::Wheel, 77, c.notches)}, drainEvents());
+    }
+}
+
+TEST_F(Win32Platform, TypedFieldTextIsReadBackAndReportedAsChanged) {
+    SetFocus(comboEdit());
+    SendMessageW(comboEdit(), EM_SETSEL, 1, 1);
+    for (wchar_t ch : std::wstring(L"12")) {
+        SendMessageW(comboEdit(), WM_CHAR, ch, 0);
+    }
+    const std::vector<Event> events = drainEvents();
+    ASSERT_FALSE(events.empty());
+    for (const Event& event : events) {
+        EXPECT_EQ(describe(changedEvent(kOnionCombo)), describe(event));
+    }
+    EXPECT_EQ("512", platform::gadgetText(kOnionCombo));
+    SendMessageW(comboEdit(), WM_CHAR, L'7', 0);
+    drainEvents();
+    EXPECT_EQ("512", platform::gadgetText(kOnionCombo)) << "a fourth character is refused";
+}
+
+TEST_F(Win32Platform, ScrollBarMovedByTheUserReportsItsHandle) {
+    HWND bar = win32::gui().scrollBars.at(scrollBar_).hwnd;
+    SendMessageW(main(), WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(bar));
+    expectEvents({changedEvent(scrollBar_)}, drainEvents());
+    EXPECT_EQ(1, platform::scrollBarPosition(scrollBar_));
+    SendMessageW(main(), WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), reinterpret_cast<LPARAM>(bar));
+    drainEvents();
+    EXPECT_EQ(600, platform::scrollBarPosition(scrollBar_)) << "the last page starts at 1000 - 400";
+    platform::setScrollBar(scrollBar_, 300, 400, 50);
+    EXPECT_EQ(0, platform::scrollBarPosition(scrollBar_)) << "a page longer than the range";
+    platform::setScrollBar(scrollBar_, 1000, 400, 250);
+    EXPECT_EQ(250, platform::scrollBarPosition(scrollBar_));
+    EXPECT_TRUE(drainEvents().empty()) << "the program's own moves report nothing";
+}
+
+TEST_F(Win32Platform, ShortcutsActBeforeTheFocusedFieldWithExactModifiers) {
+    struct Case {
+        const char* name;
+        WPARAM key;
+        bool ctrl;
+        bool shift;
+        int command;  // -1: none
+    };
+    const Case cases[] = {
+        {"Ctrl+N", 'N', true, false, kCmdNew},
+        {"Ctrl+O", 'O', true, false, kCmdLoadProject},
+        {"Ctrl+S", 'S', true, false, kCmdSaveProject},
+        {"Shift+N", 'N', false, true, kCmdNewFrame},
+        {"Shift+B", 'B', false, true, kCmdCreateSeries},
+        {"Shift+E", 'E', false, true, kCmdRemoveFrame},
+        {"Delete", VK_DELETE, false, false, kCmdRemoveFrame},
+        {"Ctrl+V", 'V', true, false, kCmdPreview},
+        {"Ctrl+E", 'E', true, false, kCmdExportImages},
+        {"Ctrl+Shift+N", 'N', true, true, -1},
+        {"Shift+Delete", VK_DELETE, false, true, -1},
+        {"plain N", 'N', false, false, -1},
+    };
+    SetActiveWindow(main());
+    SetFocus(comboEdit());
+    SendMessageW(comboEdit(), EM_SETSEL, 0, 0);
+    ASSERT_EQ(main(), GetActiveWindow());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setModifiers(c.ctrl, c.shift, false);
+        PostMessageW(comboEdit(), WM_KEYDOWN, c.key, 1);
+        const std::vector<Event> events = drainEvents();
+        std::vector<Event> commands;
+        for (const Event& event : events) {
+            if (event.type == EventType::Command) {
+                commands.push_back(event);
+            }
+        }
+        if (c.command < 0) {
+            EXPECT_TRUE(commands.empty());
+        } else {
+            expectEvents({commandEvent(c.command)}, commands);
+        }
+    }
+    setModifiers(false, false, false);
+    // The caret stood before the "5": Delete would have taken it, Shift+N typed a capital.
+    EXPECT_EQ("n5", platform::gadgetText(kOnionCombo)) << "only the plain N reached the field";
+}
+
+TEST_F(Win32Platform, ShortcutsRestWhileThePreviewIsActive) {
+    ASSERT_TRUE(platform::openPreviewWindow(previewWindowSpec()));
+    ASSERT_EQ(win32::gui().previewWindow, GetActiveWindow());
+    setModifiers(true, false, false);
+    PostMessageW(gadget(kFpsField), WM_KEYDOWN, 'N', 1);
+    for (const Event& event : drainEvents()) {
+        EXPECT_NE(EventType::Command, event.type) << describe(event);
+    }
+}
+
+TEST_F(Win32Platform, PreviewWindowIsOwnedCentredAndReportsItsGadgets) {
+    const PreviewWindowSpec spec = previewWindowSpec();
+    ASSERT_TRUE(platform::openPreviewWindow(spec));
+    HWND preview = win32::gui().previewWindow;
+    EXPECT_EQ(main(), GetWindow(preview, GW_OWNER));
+    RECT client;
+    GetClientRect(preview, &client);
+    EXPECT_EQ(spec.clientWidth, client.right);
+    EXPECT_EQ(spec.clientHeight, client.bottom);
+    RECT outer;
+    RECT owner;
+    GetWindowRect(preview, &outer);
+    GetWindowRect(main(), &owner);
+    EXPECT_NEAR((owner.left + owner.right) / 2, (outer.left + outer.right) / 2, 1);
+    EXPECT_EQ(0, GetWindowLongPtrW(gadget(kPreviewSlider), GWL_STYLE) & TBS_AUTOTICKS);
+    EXPECT_NE(0, GetWindowLongPtrW(gadget(kPreviewSlider), GWL_STYLE) & TBS_NOTICKS);
+    EXPECT_EQ("20", platform::gadgetText(kFpsField));
+    EXPECT_FALSE(platform::isToggleDown(kPlayButton));
+
+    // The program's own changes report nothing.
+    platform::setSliderRange(kPreviewSlider, 0, 4);
+    platform::setSliderPosition(kPreviewSlider, 2);
+    platform::setToggleDown(kPlayButton, true);
+    platform::setToggleDown(kPlayButton, false);
+    EXPECT_TRUE(drainEvents().empty());
+    EXPECT_EQ(2, platform::sliderPosition(kPreviewSlider));
+
+    // The user's do, each once.
+    SendMessageW(gadget(kPreviewSlider), WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageW(gadget(kPreviewSlider), WM_KEYUP, VK_RIGHT, 0);
+    expectEvents({changedEvent(kPreviewSlider)}, drainEvents());
+    EXPECT_EQ(3, platform::sliderPosition(kPreviewSlider));
+
+    SendMessageW(gadget(kPlayButton), BM_CLICK, 0, 0);
+    expectEvents({changedEvent(kPlayButton)}, drainEvents());
+    EXPECT_TRUE(platform::isToggleDown(kPlayButton)) << "toggled before it reports";
+
+    SendMessageW(gadget(kFpsField), EM_SETSEL, 0, -1);
+    SendMessageW(gadget(kFpsField), WM_CHAR, L'7', 0);
+    expectEvents({changedEvent(kFpsField)}, drainEvents());
+    EXPECT_EQ("7", platform::gadgetText(kFpsField));
+
+    PostMessageW(preview, WM_CLOSE, 0, 0);
+    expectEvents({closeRequestEvent(kPreviewWindow)}, drainEvents());
+    platform::closeWindow(kPreviewWindow);
+    EXPECT_FALSE(platform::isWindowOpen(kPreviewWindow));
+    EXPECT_EQ("", platform::gadgetText(kFpsField));
+}
+
+// The pixels a canvas shows, read back from its window.
+std::vector<COLORREF> shownPixels(HWND canvas, int width, int height) {
+    std::vector<COLORREF> pixels;
+    HDC dc = GetDC(canvas);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(GetPixel(dc, x, y));
+        }
+    }
+    ReleaseDC(canvas, dc);
+    return pixels;
+}
+
+// A picture whose width leaves the rows two bytes short of a multiple of four, with every
+// pixel different.
+Image patternImage(int width, int height) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = image.row(y) + x * Image::kBytesPerPixel;
+            pixel[0] = static_cast<std::uint8_t>(x * 5);      // blue
+            pixel[1] = static_cast<std::uint8_t>(y * 7);      // green
+            pixel[2] = static_cast<std::uint8_t>(x * 3 + y);  // red
+        }
+    }
+    return image;
+}
+
+void expectShown(const Image& image, HWND canvas) {
+    const std::vector<COLORREF> shown = shownPixels(canvas, image.width(), image.height());
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint8_t* pixel = image.row(y) + x * Image::kBytesPerPixel;
+            const COLORREF expected = RGB(pixel[2], pixel[1], pixel[0]);
+            if (shown[static_cast<std::size_t>(y * image.width() + x)] != expected && ++wrong < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(0, wrong);
+}
+
+TEST_F(Win32Platform, PresentedImageIsShownExactlyFromAnyThread) {
+    const Image first = patternImage(50, 20);
+    platform::presentCanvas(kEditorCanvas, first);
+    nextEvent(100);
+    expectShown(first, gadget(kEditorCanvas));
+
+    const Image second = patternImage(90, 33);
+    std::thread presenter([&] { platform::presentCanvas(kStripCanvas, second); });
+    presenter.join();
+    EXPECT_TRUE(drainEvents(100).empty()) << "painting is no event";
+    expectShown(second, gadget(kStripCanvas));
+    HDC dc = GetDC(gadget(kStripCanvas));
+    EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, 89, 35)) << "below the picture the canvas is white";
+    ReleaseDC(gadget(kStripCanvas), dc);
+}
+
+TEST_F(Win32Platform, WaitEndsAtItsDeadline) {
+    for (int millis : {0, 20, 70}) {
+        SCOPED_TRACE(millis);
+        const std::int64_t start = platform::monotonicMillis();
+        const Event event = platform::waitEvent(start + millis);
+        const std::int64_t waited = platform::monotonicMillis() - start;
+        EXPECT_EQ(EventType::None, event.type);
+        EXPECT_GE(waited, millis);
+        EXPECT_LT(waited, millis + 40);
+    }
+    const std::int64_t start = platform::monotonicMillis();
+    EXPECT_EQ(EventType::None, platform::waitEvent(start - 100).type) << "a deadline in the past";
+    EXPECT_LT(platform::monotonicMillis() - start, 20);
+}
+
+TEST_F(Win32Platform, WaitWithoutDeadlineReturnsOnlyForAnEvent) {
+    HWND canvas = gadget(kEditorCanvas);
+    const Image image = patternImage(10, 10);
+    const std::int64_t start = platform::monotonicMillis();
+    // Painting wakes the thread but is no event; only the click ends the wait.
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        platform::presentCanvas(kEditorCanvas, image);
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        PostMessageW(canvas, WM_RBUTTONDOWN, MK_RBUTTON, pointAt(1, 9));
+    });
+    const Event event = platform::waitEvent(std::nullopt);
+    const std::int64_t waited = platform::monotonicMillis() - start;
+    other.join();
+    EXPECT_EQ(describe(gadgetEvent(kEditorCanvas, GadgetEventKind::RightButtonDown, 9)),
+              describe(event));
+    EXPECT_GE(waited, 145);
+    expectShown(image, canvas);
+    drainEvents();
+}
+
+struct BoxKey {
+    const char* name;
+    UINT message;
+    WPARAM key;
+    Answer answer;
+};
+
+TEST_F(Win32Platform, QuestionBoxHasGermanButtonsAndAnswersEachKey) {
+    const BoxKey cases[] = {
+        {"Enter", WM_KEYDOWN, VK_RETURN, Answer::Yes},
+        {"J", WM_CHAR, L'j', Answer::Yes},
+        {"N", WM_CHAR, L'n', Answer::No},
+        {"Alt+N", WM_SYSCHAR, L'n', Answer::No},
+        {"Escape", WM_KEYDOWN, VK_ESCAPE, Answer::Cancel},
+    };
+    for (const BoxKey& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring yes;
+        std::wstring no;
+        std::wstring cancel;
+        bool mainDisabled = false;
+        const WhileModal press([&] {
+            HWND box = GetActiveWindow();
+            yes = windowText(GetDlgItem(box, IDYES));
+            no = windowText(GetDlgItem(box, IDNO));
+            cancel = windowText(GetDlgItem(box, IDCANCEL));
+            mainDisabled = !IsWindowEnabled(main());
+            PostMessageW(GetFocus(), c.message, c.key, c.message == WM_SYSCHAR ? 1 << 29 : 0);
+        });
+        EXPECT_EQ(c.answer, platform::askYesNoCancel("Kelvaro", "Speichern?"));
+        EXPECT_EQ(L"&Ja", yes);
+        EXPECT_EQ(L"&Nein", no);
+        EXPECT_EQ(L"Abbrechen", cancel);
+        EXPECT_TRUE(mainDisabled);
+        EXPECT_TRUE(IsWindowEnabled(main())) << "enabled again afterwards";
+    }
+}
+
+TEST_F(Win32Platform, InputBoxReturnsTheConfirmedTextOrNothing) {
+    struct Case {
+        const char* name;
+        std::wstring typed;
+        WPARAM finalKey;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"confirmed unchanged", L"", VK_RETURN, "5"},
+        {"typed after the preset", L"2", VK_RETURN, "52"},
+        {"escaped", L"2", VK_ESCAPE, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool hasCloseBox = true;
+        const WhileModal type([&] {
+            HWND box = GetActiveWindow();
+            hasCloseBox = (GetWindowLongPtrW(box, GWL_STYLE) & WS_SYSMENU) != 0;
+            HWND field = GetFocus();
+            for (wchar_t ch : c.typed) {
+                PostMessageW(field, WM_CHAR, ch, 0);
+            }
+            PostMessageW(field, WM_KEYDOWN, c.finalKey, 0);
+        });
+        EXPECT_EQ(c.result, platform::inputBox("Bilderserie erstellen", "Anzahl Bilder", "5"));
+        EXPECT_FALSE(hasCloseBox);
+    }
+}
+
+TEST_F(Win32Platform, ProgressBoxReportsItsCancelButton) {
+    platform::beginProgress("Bilder exportieren", "Bilder werden geschrieben …", 10);
+    EXPECT_FALSE(IsWindowEnabled(main()));
+    EXPECT_TRUE(platform::progressStep(3));
+    HWND box = GetActiveWindow();
+    HWND cancel = GetDlgItem(box, IDCANCEL);
+    ASSERT_NE(nullptr, cancel);
+    EXPECT_EQ(L"Abbrechen", windowText(cancel));
+    SendMessageW(cancel, BM_CLICK, 0, 0);
+    EXPECT_FALSE(platform::progressStep(4));
+    platform::endProgress();
+    EXPECT_TRUE(IsWindowEnabled(main()));
+}
+
+TEST_F(Win32Platform, SaveDialogReturnsTheTypedPathUnchanged) {
+    const std::string name =
+        "Gr\xC3\xB6\xC3\x9F"
+        "e.kvr";
+    wchar_t folder[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    const WhileModal type([&] {
+        HWND dialog = GetActiveWindow();
+        // The name field of the dialog is control 1148 (edt1) or the combo box 1148 (cmb13).
+        HWND field = GetDlgItem(dialog, 1148);
+        if (field == nullptr) {
+            field = GetDlgItem(dialog, 1152);
+        }
+        SetWindowTextW(field, win32::toWide(name).c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    });
+    const std::string path =
+        platform::saveFileDialog("Projekt speichern", FileFilter{"Kelvaro-Projekt", "*.kvr"});
+    ASSERT_GE(path.size(), name.size());
+    EXPECT_EQ(name, path.substr(path.size() - name.size())) << path;
+    wchar_t after[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, after);
+    EXPECT_EQ(std::wstring(folder), std::wstring(after)) << "the working folder stays";
+}
+
+TEST_F(Win32Platform, TextIsDrawnTransparentlyOnAnyThread) {
+    const Point size = platform::measureText("12");
+    EXPECT_GT(size.x, 0);
+    EXPECT_GT(size.y, 0);
+    const Colour background = rgb(10, 200, 30);
+    Image image(60, 40, background);
+    std::thread drawer([&] { platform::drawText(image, 5, 5, "12", rgb(255, 0, 0)); });
+    drawer.join();
+    int inked = 0;
+    int changedOutside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint8_t* pixel = image.row(y) + x * Image::kBytesPerPixel;
+            const bool isBackground = pixel[0] == 30 && pixel[1] == 200 && pixel[2] == 10;
+            const bool inBox = x >= 5 && y >= 5 && x < 5 + size.x && y < 5 + size.y;
+            if (!isBackground) {
+                (inBox ? inked : changedOutside) += 1;
+            }
+        }
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(0, changedOutside);
+    const COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
+    EXPECT_EQ(rgb(GetRValue(hot), GetGValue(hot), GetBValue(hot)), platform::hotlightColour());
+}
+
+// The list a drag from the file manager carries: a header, then null-ended names and a null.
+HGLOBAL dropList(const std::vector<std::wstring>& names) {
+    std::wstring packed;
+    for (const std::wstring& name : names) {
+        packed += name;
+        packed.push_back(L'\0');
+    }
+    packed.push_back(L'\0');
+    const SIZE_T size = sizeof(DROPFILES) + packed.size() * sizeof(wchar_t);
+    HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(drop));
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.fWide = TRUE;
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + sizeof header, packed.data(), packed.size() * sizeof(wchar_t));
+    GlobalUnlock(drop);
+    return drop;
+}
+
+TEST(FileDrop, NamesAreReadFromTheDropList) {
+    const std::vector<std::wstring> names = {L"C:\\Projekte\\Gr\u00F6\u00DFe.kvr", L"D:\\b.txt"};
+    HGLOBAL drop = dropList(names);
+    EXPECT_EQ(names, win32::filesOfDrop(drop));
+    GlobalFree(drop);
+    EXPECT_TRUE(win32::filesOfDrop(nullptr).empty());
+}
+
+TEST(FileDrop, OpensExactlyOneProjectByItsNameOrItsFirstLine) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / "kelvaro_drop";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ohne_endung", std::ios::binary) << "[Image0]\r\nL\xe4nge0 = 1\r\n";
+    std::ofstream(folder / "notiz", std::ios::binary) << "[Image1]\r\n";
+    const std::wstring unnamed = (folder / "ohne_endung").wstring();
+    const std::wstring other = (folder / "notiz").wstring();
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> files;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a project by its name, even one not there", {L"C:\\x\\walk.kvr"}, true},
+        {"the extension in capitals", {L"C:\\x\\WALK.KVR"}, true},
+        {"a Kelvin sign is no k", {L"C:\\x\\walk.\u212Avr"}, false},
+        {"another extension", {L"C:\\x\\walk.kv"}, false},
+        {"two projects", {L"C:\\a.kvr", L"C:\\b.kvr"}, false},
+        {"nothing", {}, false},
+        {"a project that lost its name", {unnamed}, true},
+        {"a file that does not begin like a project", {other}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.opens ? c.files.front() : std::wstring(), win32::droppedProjectPath(c.files));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(Win32Platform, PointerOverTheMainWindowIsInClientCoordinates) {
+    POINT at{100, 140};
+    ClientToScreen(main(), &at);
+    SetCursorPos(at.x, at.y);
+    const Point pointer = platform::pointerOverMainWindow();
+    EXPECT_EQ(100, pointer.x);
+    EXPECT_EQ(140, pointer.y);
+}
+
+}  // namespace
+}  // namespace kelvaro
