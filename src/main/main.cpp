@@ -4,14 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "app/application.h"
-#include "base/version.h"
 #include "cli/command_line.h"
 #include "cli/render_command.h"
 #include "platform/platform.h"
-#include "platform/qt/command_line.h"
 #include "program.h"
 
 namespace {
@@ -34,11 +30,7 @@ int runProgram(int argc, char** argv) {
     if (line.action != cli::Action::Window)
         return cli::runWithoutWindow(line, stderr, ::isatty(STDERR_FILENO) == 1);
 
-    QGuiApplication::setApplicationName(QStringLiteral("kelvaro"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(KELVARO_VERSION));
-    // Ties the windows to the installed menu entry: its icon and name in task bars.
-    QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));
-    platform::qt::useCommandLine(argc, argv);
+    platform::useCommandLine(argc, argv);
     // No display to be reached: the platform has said what it could not reach.
     if (!platform::initialise())
         return cli::kFailure;

@@ -19,6 +19,11 @@
 namespace kelvaro::platform {
 
 // --- Start, stop, time --------------------------------------------------------------------
+// Hands the program's real command line to the desktop before initialise(): a desktop may take
+// its own options out of it (argc and argv then hold what is left). Both must live until
+// shutdown. Without this call the desktop sees only the program's name.
+void useCommandLine(int& argc, char** argv);
+// Starts the desktop. False when it cannot run (no display to reach); it has then told why.
 bool initialise();
 void shutdown();                 // closes every window and releases what the toolkit holds
 std::int64_t monotonicMillis();  // any thread

@@ -87,6 +87,8 @@ namespace kelvaro::platform {
 using scripted::desktop;
 using scripted::Desktop;
 
+void useCommandLine(int&, char**) {}
+
 bool initialise() {
     return true;
 }

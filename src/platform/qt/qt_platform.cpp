@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
@@ -16,8 +17,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "base/version.h"
 #include "platform/platform.h"
-#include "platform/qt/command_line.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/qt_internal.h"
 
@@ -70,17 +71,21 @@ void registerGadget(int gadget, QWidget* widget) {
     gui().gadgets[gadget] = widget;
 }
 
-void useCommandLine(int& argc, char** argv) {
-    commandLine() = CommandLine{&argc, argv};
-}
-
 }  // namespace qt
+
+void useCommandLine(int& argc, char** argv) {
+    qt::commandLine() = qt::CommandLine{&argc, argv};
+}
 
 bool initialise() {
     qt::GuiState& state = qt::gui();
     if (state.app != nullptr) {
         return true;
     }
+    QGuiApplication::setApplicationName(QStringLiteral("kelvaro"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(KELVARO_VERSION));
+    // Ties the windows to the installed menu entry: its icon and name in task bars.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));
     // Without a display Qt would abort; the program says what it could not reach instead.
     if (!qt::displayReachable(*qt::commandLine().argc, qt::commandLine().argv)) {
         return false;

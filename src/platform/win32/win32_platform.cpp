@@ -181,6 +181,9 @@ ModalScope::~ModalScope() {
 
 }  // namespace win32
 
+// The system hands the program no options of its own: every argument is the program's.
+void useCommandLine(int&, char**) {}
+
 bool initialise() {
     win32::GuiState& state = win32::gui();
     if (state.initialised) {
