@@ -156,7 +156,8 @@ std::optional<std::wstring> systemPath(const std::string& path) {
     return L"\\\\?\\" + full;
 }
 
-// Closes on every early return, where a failing close changes nothing.
+// Closes on every early return, where a failing close changes nothing; a close whose failure
+// matters goes through the table by itself.
 struct Handle {
     HANDLE handle = INVALID_HANDLE_VALUE;
     Handle() = default;
@@ -168,7 +169,7 @@ struct Handle {
     [[nodiscard]] bool valid() const { return handle != INVALID_HANDLE_VALUE; }
     void reset() {
         if (valid())
-            systemCalls().closeHandle(handle);
+            ::CloseHandle(handle);
         handle = INVALID_HANDLE_VALUE;
     }
     HANDLE release() {
@@ -596,6 +597,10 @@ std::optional<Error> replaceFile(const std::string& path, const std::vector<std:
     if (type != FILE_TYPE_DISK)
         return Error{ErrorKind::NotRegularFile, path, {}};
     const std::string target = targetOf(path, *wide, opened.handle);
+    // The user's read-only mark keeps the file's bytes even where it could be opened for
+    // writing (an administrator, or Wine run by root).
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return Error{ErrorKind::WriteProtected, target, {}};
     opened.reset();
     return replaceRegularFile(target, bytes, folderSync);
 }
