@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// The file primitives the logic uses. Every system call they make goes through the table in
-// platform/posix/system_calls.h; the program uses the kernel's, the tests put a layer of their
-// own in between that can make any step fail.
+// The file primitives the logic uses. Every system call they make that can fail goes through the
+// table in each layer's system_calls.h (platform/posix, platform/windows); the program uses the
+// system's, the tests put a layer of their own in between that can make any step fail.
 namespace kelvaro::files {
 
 // Why a file could not be read or written, in terms every platform's file layer can give. The
@@ -80,19 +80,28 @@ enum class FolderSync { EachFile, ByCaller };
 // Makes the renames into the folder that holds `path` durable.
 void syncFolderOf(const std::string& path);
 
-// Where the memory figures come from. The defaults describe the running process.
+// What the memory budget is made of, in bytes, each figure where the system has it. Each file
+// layer reads them from its own system (memorySources); what the process may still take is the
+// least of them.
 struct MemorySources {
-    std::string proc = "/proc";  // holds meminfo and self/{cgroup,mountinfo,status}
-    std::string mountPrefix;     // put before every mount point that mountinfo names
-    std::optional<std::uint64_t> addressSpaceLimit;  // RLIMIT_AS, when set
-    std::optional<std::uint64_t> dataLimit;          // RLIMIT_DATA, when set
+    // The machine's available memory, caches it can give back included.
+    std::optional<std::uint64_t> machine;
+    // The room left under each limit the process is held to: control groups and resource limits,
+    // or a job object.
+    std::vector<std::uint64_t> limits;
 };
 
+// The figures of the running process, as its system gives them.
+[[nodiscard]] MemorySources memorySources();
+
 // Memory this process can still take, for refusing work that cannot fit: the least of the
-// machine's available memory (reclaimable caches included), what the memory limits of the
-// process's control groups leave (their reclaimable file cache counted as free), and the room
-// left below the address-space and data-size limits.
+// machine's available memory and the room under every limit of the process.
 [[nodiscard]] std::uint64_t availableMemoryBytes();
-[[nodiscard]] std::uint64_t availableMemoryBytes(const MemorySources& sources);
+[[nodiscard]] inline std::uint64_t availableMemoryBytes(const MemorySources& sources) {
+    std::uint64_t least = sources.machine.value_or(UINT64_MAX);
+    for (const std::uint64_t limit : sources.limits)
+        least = limit < least ? limit : least;
+    return least;
+}
 
 }  // namespace kelvaro::files

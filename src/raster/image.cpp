@@ -19,6 +19,12 @@
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
 #endif
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min stays usable beside it
+#endif
+#include <windows.h>
+#endif
 
 #include "base/sanitizers.h"
 #include "raster/image_testing.h"
@@ -78,6 +84,29 @@ bool keepBlock(PixelPool& p, void* block, std::size_t bytes) {
 }
 
 std::atomic<std::int64_t> allocationsUntilFault{-1};
+
+// Large blocks come straight from the system on Windows: its heap keeps freed memory however
+// much there is, while VirtualFree gives it back at once. Fresh pages from VirtualAlloc are zero
+// already, so a zeroed block costs no writing either. Elsewhere the C allocator, whose free pages
+// returnFreePages hands back.
+void* systemBlock(std::size_t bytes, bool zero) {
+#if defined(_WIN32)
+    (void)zero;
+    return ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+    // calloc knows when its memory is fresh from the system and then writes nothing: a new
+    // picture's pages are written once, by whoever draws into it, not zeroed twice first.
+    return zero ? std::calloc(1, bytes) : std::malloc(bytes);
+#endif
+}
+
+void freeSystemBlock(void* block) {
+#if defined(_WIN32)
+    ::VirtualFree(block, 0, MEM_RELEASE);
+#else
+    std::free(block);
+#endif
+}
 
 // Freed pictures lie in the allocator's heap, which keeps their pages however many there are:
 // after a project of 20,000 frames gave way to one of a single frame, gigabytes stayed
@@ -142,9 +171,7 @@ void* allocatePixels(std::size_t bytes, Contents contents) {
             return block;
         }
     }
-    // calloc knows when its memory is fresh from the system and then writes nothing: a new
-    // picture's pages are written once, by whoever draws into it, not zeroed twice first.
-    if (void* block = zero ? std::calloc(1, bytes) : std::malloc(bytes))
+    if (void* block = systemBlock(bytes, zero))
         return block;
     throw std::bad_alloc();
 }
@@ -202,7 +229,7 @@ void releasePixels(void* block, std::size_t bytes) noexcept {
             trim = true;
         }
     }
-    std::free(block);
+    freeSystemBlock(block);
     if (trim)
         returnFreePages();
 }
@@ -223,7 +250,7 @@ KeepImageMemory::~KeepImageMemory() {
     bool freed = false;
     for (auto& [size, blocks] : p.freeBlocks) {
         while (p.keptBytes > kKeptReserve && !blocks.empty()) {
-            std::free(blocks.back());
+            freeSystemBlock(blocks.back());
             blocks.pop_back();
             p.keptBytes -= size;
             freed = true;
@@ -256,13 +283,13 @@ PrepareImageMemory::PrepareImageMemory(int width, int height, std::size_t count)
         thread_ = std::thread([this, bytes, wanted] {
             PixelPool& p = pool();
             for (std::size_t i = 0; i < wanted && !stop_.load(std::memory_order_relaxed); ++i) {
-                void* block = std::malloc(bytes);
+                void* block = systemBlock(bytes, false);
                 if (block == nullptr)
                     return;
                 mapPages(block, bytes);
                 std::lock_guard lock(p.mutex);
                 if (!keepBlock(p, block, bytes)) {
-                    std::free(block);
+                    freeSystemBlock(block);
                     return;
                 }
             }

@@ -41,12 +41,20 @@ std::size_t AllocationMeter::peakAboveStart() const {
 #if KELVARO_ALLOCATION_METER
 namespace {
 
+// What the allocator really set aside for the block, which may be more than was asked for.
+std::size_t usableSize(void* block) {
+#if defined(_WIN32)
+    return ::_msize(block);
+#else
+    return ::malloc_usable_size(block);
+#endif
+}
+
 void* countedAllocation(std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr)
         return nullptr;
-    const std::size_t now =
-        held.fetch_add(::malloc_usable_size(block)) + ::malloc_usable_size(block);
+    const std::size_t now = held.fetch_add(usableSize(block)) + usableSize(block);
     std::size_t top = peak.load(std::memory_order_relaxed);
     while (now > top && !peak.compare_exchange_weak(top, now, std::memory_order_relaxed)) {
     }
@@ -56,7 +64,7 @@ void* countedAllocation(std::size_t size) {
 void countedRelease(void* block) {
     if (block == nullptr)
         return;
-    held.fetch_sub(::malloc_usable_size(block));
+    held.fetch_sub(usableSize(block));
     std::free(block);
 }
 

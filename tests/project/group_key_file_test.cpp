@@ -17,6 +17,7 @@
 #include "messages/file_errors.h"
 #include "platform/files.h"
 #include "project/allocation_meter.h"
+#include "support/app_fixture.h"
 
 namespace kelvaro {
 namespace {
@@ -550,15 +551,9 @@ TEST(GroupKeyFileRoundTrip, EveryKeyOfEveryGroupReadsBackItsValue) {
 
 class GroupKeyFileDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvr-gkf-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::string pathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string pathOf(const std::string& name) const { return folder_.path(name); }
 
-    std::filesystem::path folder_;
+    TempDir folder_;
 };
 
 TEST_F(GroupKeyFileDisk, SaveThenOpenReadsTheSameDocument) {
@@ -588,7 +583,7 @@ TEST_F(GroupKeyFileDisk, FailedOpenKeepsTheDocumentAndSaysWhy) {
     EXPECT_EQ(files::describe(*error), "Datei oder Ordner nicht gefunden");
     EXPECT_EQ(file.groupCount(), 1u);
 
-    const std::optional<files::Error> folderError = file.open(folder_.string());
+    const std::optional<files::Error> folderError = file.open(folder_.root().string());
     ASSERT_TRUE(folderError);
     EXPECT_EQ(folderError->kind, files::ErrorKind::IsFolder);
 }

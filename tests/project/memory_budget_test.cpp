@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/posix/memory.h"
 
 namespace kelvaro::files {
 namespace {
@@ -83,12 +84,12 @@ protected:
         put("/proc/self/mountinfo", kRootMount + system.mountinfo);
         for (const auto& [path, text] : system.files)
             put("/root" + path, text);
-        MemorySources sources;
+        ProcSources sources;
         sources.proc = (root_ / "proc").string();
         sources.mountPrefix = (root_ / "root").string();
         sources.addressSpaceLimit = system.addressSpaceLimit;
         sources.dataLimit = system.dataLimit;
-        return availableMemoryBytes(sources);
+        return availableMemoryBytes(memorySourcesFrom(sources));
     }
 
     fs::path root_;

@@ -558,7 +558,7 @@ TEST_F(ProjectFiles, FailedSaveKeepsThePreviousFileAndTheUnsavedState) {
 TEST_F(ProjectFiles, SaveIntoAReadOnlyFolderKeepsThePreviousFile) {
     const std::string target = dir.path("walk.kvr");
     writeFile(target, "old");
-    files::testing::denyWritesIn(dir.root());
+    files::testing::denyWritesIn(dir.root().string());
     addFrames(1);
     save(dir.path("walk"));
     files::testing::clearFaults();

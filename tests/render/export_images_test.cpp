@@ -371,7 +371,7 @@ TEST_F(ExportTest, FailedFileIsReportedOnceAfterTheWalkAndTheOthersAreWritten) {
 
 TEST_F(ExportTest, ReadOnlyFolderGivesOneErrorBoxAndNoFiles) {
     startProject(2);
-    files::testing::denyWritesIn(dir.root());
+    files::testing::denyWritesIn(dir.root().string());
     exportAs(dir.path("walk"));
     files::testing::clearFaults();
     EXPECT_TRUE(folderContents(dir.root()).empty());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/posix/memory.h"
 
 namespace kelvaro::files {
 namespace {
@@ -180,7 +181,7 @@ std::optional<std::uint64_t> roomInGroup(const std::string& folder, Hierarchy hi
 
 // The least room under the limits of the process's group and of every group above it: a
 // limit set on a parent (a desktop's slice, a container) binds its children as well.
-std::optional<std::uint64_t> roomInGroups(const MemorySources& sources, Hierarchy hierarchy) {
+std::optional<std::uint64_t> roomInGroups(const ProcSources& sources, Hierarchy hierarchy) {
     const std::optional<std::string> cgroups = textOf(sources.proc + "/self/cgroup");
     const std::optional<std::string> mountinfo = textOf(sources.proc + "/self/mountinfo");
     if (!cgroups || !mountinfo)
@@ -230,37 +231,40 @@ std::optional<std::uint64_t> resourceLimit(int resource) {
 
 }  // namespace
 
-std::uint64_t availableMemoryBytes(const MemorySources& sources) {
-    std::optional<std::uint64_t> machine =
-        kibibyteField(sources.proc + "/meminfo", "MemAvailable:");
-    if (!machine) {
+MemorySources memorySourcesFrom(const ProcSources& sources) {
+    MemorySources figures;
+    figures.machine = kibibyteField(sources.proc + "/meminfo", "MemAvailable:");
+    if (!figures.machine) {
         // Older kernels: free pages only, which undercounts the reclaimable caches.
         const long pages = ::sysconf(_SC_AVPHYS_PAGES);
         const long pageSize = ::sysconf(_SC_PAGESIZE);
         if (pages > 0 && pageSize > 0)
-            machine = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+            figures.machine =
+                static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
     }
     const std::string status = sources.proc + "/self/status";
-    const std::optional<std::uint64_t> candidates[] = {
-        machine,
+    const std::optional<std::uint64_t> limits[] = {
         roomInGroups(sources, Hierarchy::Unified),
         roomInGroups(sources, Hierarchy::Memory),
         roomBelow(sources.addressSpaceLimit, status, "VmSize:"),
         roomBelow(sources.dataLimit, status, "VmData:"),
     };
-    std::uint64_t least = UINT64_MAX;
-    for (const std::optional<std::uint64_t>& candidate : candidates) {
-        if (candidate)
-            least = std::min(least, *candidate);
+    for (const std::optional<std::uint64_t>& limit : limits) {
+        if (limit)
+            figures.limits.push_back(*limit);
     }
-    return least;
+    return figures;
+}
+
+MemorySources memorySources() {
+    ProcSources sources;
+    sources.addressSpaceLimit = resourceLimit(RLIMIT_AS);
+    sources.dataLimit = resourceLimit(RLIMIT_DATA);
+    return memorySourcesFrom(sources);
 }
 
 std::uint64_t availableMemoryBytes() {
-    MemorySources sources;
-    sources.addressSpaceLimit = resourceLimit(RLIMIT_AS);
-    sources.dataLimit = resourceLimit(RLIMIT_DATA);
-    return availableMemoryBytes(sources);
+    return availableMemoryBytes(memorySources());
 }
 
 }  // namespace kelvaro::files

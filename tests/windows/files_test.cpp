@@ -1,0 +1,378 @@
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min stays usable beside it
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "messages/file_errors.h"
+#include "platform/files.h"
+#include "platform/files_testing.h"
+#include "support/app_fixture.h"
+
+namespace kelvaro::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The child a killed-save case starts reads its task from these.
+constexpr const wchar_t* kKillStepVariable = L"KELVARO_TEST_KILL_STEP";
+constexpr const wchar_t* kKillPathVariable = L"KELVARO_TEST_KILL_PATH";
+constexpr DWORD kKilledStatus = 9;
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Every byte value, with CR LF pairs that a text-mode write would mangle.
+std::vector<std::uint8_t> awkwardBytes(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    return bytes;
+}
+
+std::vector<std::uint8_t> contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeDirectly(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The UTF-8 path the file layer takes, from a path that may hold any character.
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+DWORD attributesOf(const fs::path& path) {
+    return ::GetFileAttributesW(path.c_str());
+}
+
+class WindowsFiles : public ::testing::Test {
+protected:
+    void SetUp() override { testing::clearFaults(); }
+    void TearDown() override {
+        testing::clearFaults();
+        // remove_all cannot remove read-only files.
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.root()))
+            ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    fs::path at(const std::string& name) const { return dir_.root() / fs::u8path(name); }
+
+    TempDir dir_;
+};
+
+TEST_F(WindowsFiles, EachKindOfTargetIsReplacedWholeOrRefused) {
+    enum class Before { Missing, Regular, ReadOnly, Hidden, Folder, InMissingFolder };
+    struct Case {
+        std::string name;
+        Before before;
+        std::optional<ErrorKind> refusal;
+    };
+    const Case cases[] = {
+        {"walk.kvr", Before::Missing, std::nullopt},
+        {"walk.kvr", Before::Regular, std::nullopt},
+        {"Gehäuse – Übung €.kvr", Before::Missing, std::nullopt},
+        {"Gehäuse – Übung €.kvr", Before::Regular, std::nullopt},
+        {std::string(200, 'a') + ".kvr", Before::Regular, std::nullopt},
+        {"hidden.kvr", Before::Hidden, std::nullopt},
+        {"protected.kvr", Before::ReadOnly, ErrorKind::WriteProtected},
+        {"folder.kvr", Before::Folder, ErrorKind::IsFolder},
+        {"missing/walk.kvr", Before::InMissingFolder, ErrorKind::NotFound},
+    };
+    const std::vector<std::uint8_t> newBytes = awkwardBytes(70000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path folder = dir.root() / "sub";
+        fs::create_directories(folder);
+        const fs::path path = folder / fs::u8path(c.name);
+        if (c.before == Before::Folder)
+            fs::create_directory(path);
+        if (c.before == Before::Regular || c.before == Before::ReadOnly ||
+            c.before == Before::Hidden)
+            writeDirectly(path, "old");
+        if (c.before == Before::ReadOnly) {
+            ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        if (c.before == Before::Hidden) {
+            ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        }
+        const std::vector<std::string> namesBefore = namesIn(folder);
+
+        const std::optional<Error> error = replaceFile(utf8(path), newBytes);
+
+        if (c.refusal) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, *c.refusal);
+            EXPECT_EQ(namesIn(folder), namesBefore);
+            if (c.before == Before::ReadOnly) {
+                EXPECT_EQ(contentsOf(path), bytesOf("old"));
+                EXPECT_NE(attributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
+                EXPECT_EQ(describe(*error), "Die Datei ist schreibgeschützt");
+            }
+        } else {
+            ASSERT_EQ(error, std::nullopt) << describe(*error);
+            EXPECT_EQ(contentsOf(path), newBytes);
+            const ReadResult read = readWholeFile(utf8(path));
+            EXPECT_EQ(read.error, std::nullopt);
+            EXPECT_EQ(read.bytes, newBytes);
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{c.name});
+            // Hidden while it is a temporary only, unless the user hid the file it replaces.
+            EXPECT_EQ((attributesOf(path) & FILE_ATTRIBUTE_HIDDEN) != 0,
+                      c.before == Before::Hidden);
+        }
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST_F(WindowsFiles, LinkIsFollowedToTheFileItNames) {
+    writeDirectly(at("real.kvr"), "old");
+    std::error_code linkError;
+    fs::create_symlink(at("real.kvr"), at("link.kvr"), linkError);
+    if (linkError)
+        GTEST_SKIP() << "no symbolic links here: " << linkError.message();
+
+    ASSERT_EQ(replaceFile(utf8(at("link.kvr")), bytesOf("new")), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(at("link.kvr")));
+    EXPECT_EQ(contentsOf(at("real.kvr")), bytesOf("new"));
+
+    // A read-only file behind the link is refused by the file's own name.
+    ASSERT_TRUE(::SetFileAttributesW(at("real.kvr").c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::optional<Error> error = replaceFile(utf8(at("link.kvr")), bytesOf("newer"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, ErrorKind::WriteProtected);
+    EXPECT_TRUE(fs::equivalent(fs::u8path(error->path), at("real.kvr")));
+    EXPECT_EQ(contentsOf(at("real.kvr")), bytesOf("new"));
+}
+
+TEST_F(WindowsFiles, FailureAtAnyStepOfASaveKeepsTheOldFileAndLeavesNoTemporary) {
+    struct Case {
+        const char* name;
+        testing::Step step;
+        int errnoValue;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {"create", testing::Step::Create, EACCES, ErrorKind::AccessDenied},
+        {"write", testing::Step::Write, ENOSPC, ErrorKind::NoSpace},
+        {"sync", testing::Step::Sync, EIO, ErrorKind::InputOutput},
+        {"close", testing::Step::Close, EIO, ErrorKind::InputOutput},
+        {"rename", testing::Step::Rename, EROFS, ErrorKind::ReadOnlyVolume},
+        {"rename refused", testing::Step::Rename, EACCES, ErrorKind::AccessDenied},
+    };
+    const fs::path path = at("walk.kvr");
+    const std::vector<std::uint8_t> newBytes = awkwardBytes(100000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::clearFaults();
+        writeDirectly(path, "old");
+        testing::failNext(c.step, c.errnoValue);
+
+        const std::optional<Error> error = replaceFile(utf8(path), newBytes);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, c.kind);
+        EXPECT_EQ(error->path, utf8(path));
+        EXPECT_EQ(contentsOf(path), bytesOf("old"));
+        EXPECT_EQ(namesIn(dir_.root()), std::vector<std::string>{"walk.kvr"});
+
+        // The fault was used up: the next save goes through.
+        ASSERT_EQ(replaceFile(utf8(path), newBytes), std::nullopt);
+        EXPECT_EQ(contentsOf(path), newBytes);
+    }
+}
+
+TEST_F(WindowsFiles, ReadOnlyFolderRefusesTheSaveAndKeepsTheFile) {
+    writeDirectly(at("walk.kvr"), "old");
+    testing::denyWritesIn(utf8(dir_.root()));
+    const std::optional<Error> error = replaceFile(utf8(at("walk.kvr")), bytesOf("new"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, ErrorKind::AccessDenied);
+    EXPECT_EQ(contentsOf(at("walk.kvr")), bytesOf("old"));
+    EXPECT_EQ(namesIn(dir_.root()), std::vector<std::string>{"walk.kvr"});
+}
+
+// The child of a killed-save case: saves with a kill armed at the step it was given. Outside
+// such a child there is nothing to do.
+std::optional<std::wstring> environmentVariable(const wchar_t* name) {
+    std::wstring value(32768, L'\0');
+    const DWORD length =
+        ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0 || length >= value.size())
+        return std::nullopt;
+    value.resize(length);
+    return value;
+}
+
+void saveUntilKilledIfAsked() {
+    const std::optional<std::wstring> step = environmentVariable(kKillStepVariable);
+    const std::optional<std::wstring> path = environmentVariable(kKillPathVariable);
+    if (!step || !path)
+        return;
+    testing::killAt(static_cast<testing::Step>(std::stoi(*step)));
+    (void)replaceFile(utf8(fs::path(*path)), awkwardBytes(100000));
+    std::_Exit(3);  // the kill never came
+}
+
+// Runs this test in a child process of this program that saves to `path` and is killed at
+// `step`; returns its exit status.
+DWORD statusOfSaveKilledAt(testing::Step step, const fs::path& path) {
+    wchar_t program[MAX_PATH * 4];
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
+    EXPECT_GT(length, 0u);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::wstring command =
+        L"\"" + std::wstring(program, length) + L"\" " + std::wstring(filter.begin(), filter.end());
+    ::SetEnvironmentVariableW(kKillStepVariable, std::to_wstring(static_cast<int>(step)).c_str());
+    ::SetEnvironmentVariableW(kKillPathVariable, path.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                          nullptr, nullptr, &startup, &child);
+    ::SetEnvironmentVariableW(kKillStepVariable, nullptr);
+    ::SetEnvironmentVariableW(kKillPathVariable, nullptr);
+    EXPECT_TRUE(started);
+    if (!started)
+        return 0;
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(child.hProcess, &status);
+    ::CloseHandle(child.hProcess);
+    ::CloseHandle(child.hThread);
+    return status;
+}
+
+// A save killed at any step leaves the old file whole; a temporary it had made is removed by
+// the next save into the folder once it is older than the program that saves.
+TEST(WindowsSaves, KilledAtAnyStepLeaveTheOldFileAndTheNextSaveCleansUp) {
+    saveUntilKilledIfAsked();
+    testing::clearFaults();
+    const TempDir dir;
+    struct Case {
+        testing::Step step;
+        bool leavesATemporary;
+    };
+    const Case cases[] = {
+        {testing::Step::Create, false}, {testing::Step::Write, true},  {testing::Step::Sync, true},
+        {testing::Step::Close, true},   {testing::Step::Rename, true},
+    };
+    const std::vector<std::uint8_t> newBytes = awkwardBytes(100000);
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(static_cast<int>(c.step)));
+        // A folder of its own: each folder is looked through for leftovers once a run.
+        const fs::path folder = dir.root() / ("case" + std::to_string(caseNumber++));
+        fs::create_directory(folder);
+        const fs::path path = folder / "walk.kvr";
+        writeDirectly(path, "old");
+
+        ASSERT_EQ(statusOfSaveKilledAt(c.step, path), kKilledStatus);
+        EXPECT_EQ(contentsOf(path), bytesOf("old"));
+        const std::vector<std::string> left = namesIn(folder);
+        EXPECT_EQ(left.size(), c.leavesATemporary ? 2u : 1u);
+
+        // As if the program had been started again since.
+        const fs::file_time_type anHourAgo =
+            fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const std::string& name : left)
+            fs::last_write_time(folder / fs::u8path(name), anHourAgo);
+
+        ASSERT_EQ(replaceFile(utf8(path), newBytes), std::nullopt);
+        EXPECT_EQ(contentsOf(path), newBytes);
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"walk.kvr"});
+    }
+}
+
+TEST_F(WindowsFiles, ReadWholeFileReportsWhatCannotBeRead) {
+    fs::create_directory(at("folder"));
+    writeDirectly(at("locked.kvr"), "[Image0]\r\n");
+    testing::denyReading(utf8(at("locked.kvr")));
+    struct Case {
+        std::string path;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {utf8(at("missing.kvr")), ErrorKind::NotFound},
+        {utf8(at("missing/walk.kvr")), ErrorKind::NotFound},
+        {utf8(at("folder")), ErrorKind::IsFolder},
+        {utf8(at("locked.kvr")), ErrorKind::AccessDenied},
+        {"", ErrorKind::NotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ReadResult result = readWholeFile(c.path);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind, c.kind);
+        EXPECT_TRUE(result.bytes.empty());
+    }
+}
+
+// A pipe of this test's own, with a reader on the other end.
+TEST_F(WindowsFiles, NamedPipeIsWrittenIntoAndNeverReadToAnEnd) {
+    const std::wstring name =
+        L"\\\\.\\pipe\\kelvaro-test-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE server =
+        ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 2,
+                           1 << 16, 1 << 16, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "no named pipes here";
+    const std::string path(name.begin(), name.end());
+
+    ASSERT_EQ(replaceFile(path, bytesOf("[Image0]\r\n")), std::nullopt);
+    ::ConnectNamedPipe(server, nullptr);  // connected already: the writer came first
+    char received[64] = {};
+    DWORD n = 0;
+    ASSERT_TRUE(::ReadFile(server, received, sizeof received, &n, nullptr));
+    EXPECT_EQ(std::string(received, n), "[Image0]\r\n");
+    ::CloseHandle(server);
+
+    const HANDLE second =
+        ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                           1 << 16, 1 << 16, 0, nullptr);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    const ReadResult read = readWholeFile(path);
+    ASSERT_TRUE(read.error);
+    EXPECT_EQ(read.error->kind, ErrorKind::NotRegularFile);
+    ::CloseHandle(second);
+}
+
+TEST(WindowsMemory, BudgetIsNoMoreThanTheMachineHasAvailable) {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    ASSERT_TRUE(::GlobalMemoryStatusEx(&status));
+    const std::uint64_t budget = availableMemoryBytes();
+    EXPECT_GT(budget, 0u);
+    // The figure moves between the two readings; a margin keeps the test steady.
+    EXPECT_LE(budget, status.ullAvailPhys + (std::uint64_t{64} << 20));
+}
+
+}  // namespace
+}  // namespace kelvaro::files
