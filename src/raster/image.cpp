@@ -26,6 +26,7 @@
 #include <windows.h>
 #endif
 
+#include "base/assert.h"
 #include "base/sanitizers.h"
 #include "raster/image_testing.h"
 
@@ -360,11 +361,15 @@ Image::Image(int width, int height, Colour fill) {
 }
 
 Colour Image::pixel(int x, int y) const {
+    // Read by tests and tools one pixel at a time; a point outside would read another row's or
+    // another allocation's bytes and pass or fail by luck.
+    KELVARO_ASSERT(x >= 0 && x < width() && y >= 0 && y < height());
     const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * kBytesPerPixel;
     return rgb(p[2], p[1], p[0]);
 }
 
 void Image::setPixel(int x, int y, Colour colour) {
+    KELVARO_ASSERT(x >= 0 && x < width() && y >= 0 && y < height());
     std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * kBytesPerPixel;
     p[0] = blueOf(colour);
     p[1] = greenOf(colour);

@@ -131,9 +131,16 @@ TEST_F(FrameStripTest, RepaintLabelsItemsAndHighlightsTheSelection) {
     // Labels: "1" centred on x 15, y 35 in dark text; "2" in light text on the selection.
     EXPECT_EQ(canvas.pixel(13, 32), rgb(16, 16, 16));
     EXPECT_EQ(canvas.pixel(13, 92), rgb(238, 238, 238));
-    // "10" is two glyphs wide, still centred on x 15.
-    EXPECT_EQ(canvas.pixel(4, 9 * 60 + 35), rgb(204, 204, 204));
     EXPECT_EQ(scripted::presentedImage(kStripCanvas), canvas);
+
+    // "10", scrolled into view at the end, is two glyphs wide and still centred on x 15.
+    stripScrollByWheel(strip.get(), -10);
+    ASSERT_EQ(strip->scrollPosition, 210);
+    stripRepaint(*strip, images, painting);
+    const int labelY = 9 * 60 + 35 - 210;
+    EXPECT_EQ(painting.canvas.pixel(4, labelY), rgb(204, 204, 204));
+    EXPECT_EQ(painting.canvas.pixel(10, labelY), rgb(16, 16, 16));
+    EXPECT_EQ(painting.canvas.pixel(19, labelY), rgb(16, 16, 16));
 }
 
 TEST_F(FrameStripTest, RepaintShowsTheStripAgainOnlyWhenItsViewChanged) {
