@@ -16,15 +16,11 @@
 
 #include "platform/files.h"
 #include "platform/posix/system_calls.h"
+#include "platform/temporary_names.h"
 
 namespace kelvaro::files {
 namespace {
 
-// A temporary of ours is ".NAME" + kTemporaryMark + kSuffixLength letters or digits.
-constexpr std::string_view kTemporaryMark = ".kelvaro-";
-constexpr std::size_t kSuffixLength = 6;
-// Keeps the temporary's name within NAME_MAX even when the target's name is near it.
-constexpr std::size_t kMaxNameStem = 200;
 // As the kernel's own limit on links followed while resolving one path.
 constexpr int kMaxLinksFollowed = 40;
 
@@ -141,24 +137,6 @@ int followLinks(const std::string& path, std::string& target) {
     }
 }
 
-bool isTemporaryLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-bool isOurTemporaryName(std::string_view name) {
-    const std::size_t markAt = name.rfind(kTemporaryMark);
-    if (name.size() < 2 || name[0] != '.' || markAt == std::string_view::npos || markAt < 2)
-        return false;
-    const std::string_view suffix = name.substr(markAt + kTemporaryMark.size());
-    if (suffix.size() != kSuffixLength)
-        return false;
-    for (char c : suffix) {
-        if (!isTemporaryLetter(c))
-            return false;
-    }
-    return true;
-}
-
 bool olderThanProgram(const timespec& modified) {
     return modified.tv_sec < kProgramStart.tv_sec ||
            (modified.tv_sec == kProgramStart.tv_sec && modified.tv_nsec < kProgramStart.tv_nsec);
@@ -199,19 +177,10 @@ void removeLeftovers(const std::string& folder) {
 template <typename Attempt>
 int withTemporaryName(const std::string& folder, const std::string& name, std::string& tempPath,
                       Attempt attempt) {
-    constexpr std::string_view kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr int kAttempts = 100;
-
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string prefix = ".";
-    prefix += name.substr(0, kMaxNameStem);
-    prefix += kTemporaryMark;
-    prefix = inFolder(folder, prefix);
+    const std::string prefix = inFolder(folder, temporaryStem(name));
     for (int i = 0; i < kAttempts; ++i) {
-        tempPath = prefix;
-        for (std::size_t letter = 0; letter < kSuffixLength; ++letter)
-            tempPath += kAlphabet[random() % kAlphabet.size()];
+        tempPath = prefix + temporarySuffix();
         const int result = attempt(tempPath);
         if (result >= 0 || errno != EEXIST)
             return result;

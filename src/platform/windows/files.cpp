@@ -15,16 +15,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/temporary_names.h"
 #include "platform/windows/system_calls.h"
 
 namespace kelvaro::files {
 namespace {
 
-// A temporary of ours is ".NAME" + kTemporaryMark + kSuffixLength letters or digits.
-constexpr std::string_view kTemporaryMark = ".kelvaro-";
-constexpr std::size_t kSuffixLength = 6;
 // Keeps the temporary's name within the 255 characters a file system takes.
-constexpr std::size_t kMaxNameStem = 200;
 // Paths from this length on go to the system with the \\?\ prefix, which lifts MAX_PATH. A
 // folder's own path must leave room for a 12-character name inside it.
 constexpr std::size_t kLongPathFrom = MAX_PATH - 12;
@@ -214,24 +211,6 @@ std::string inFolder(const std::string& folder, std::string_view name) {
     return path;
 }
 
-bool isTemporaryLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-bool isOurTemporaryName(std::string_view name) {
-    const std::size_t markAt = name.rfind(kTemporaryMark);
-    if (name.size() < 2 || name[0] != '.' || markAt == std::string_view::npos || markAt < 2)
-        return false;
-    const std::string_view suffix = name.substr(markAt + kTemporaryMark.size());
-    if (suffix.size() != kSuffixLength)
-        return false;
-    for (char c : suffix) {
-        if (!isTemporaryLetter(c))
-            return false;
-    }
-    return true;
-}
-
 std::uint64_t ticksOf(const FILETIME& time) {
     return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
@@ -294,19 +273,10 @@ bool cannotBeFlushed(DWORD code) {
 // while it is incomplete and written through to the disk.
 Handle createNamedTemporary(const std::string& folder, const std::string& name,
                             std::string& tempPath, DWORD& code) {
-    constexpr std::string_view kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr int kAttempts = 100;
-
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string stem = ".";
-    stem.append(name, 0, kMaxNameStem);
-    stem += kTemporaryMark;
-    const std::string prefix = inFolder(folder, stem);
+    const std::string prefix = inFolder(folder, temporaryStem(name));
     for (int i = 0; i < kAttempts; ++i) {
-        tempPath = prefix;
-        for (std::size_t letter = 0; letter < kSuffixLength; ++letter)
-            tempPath += kAlphabet[random() % kAlphabet.size()];
+        tempPath = prefix + temporarySuffix();
         const std::optional<std::wstring> wide = systemPath(tempPath);
         if (!wide) {
             code = ERROR_INVALID_NAME;
