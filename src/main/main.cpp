@@ -8,7 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/render_command.h"
 #include "platform/platform.h"
-#include "program.h"
+#include "platform/entry.h"
 
 namespace {
 

@@ -13,21 +13,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX  // std::min stays usable beside it
-#endif
-#include <windows.h>
-#endif
-
 #include "base/assert.h"
 #include "base/sanitizers.h"
+#include "platform/pages.h"
 #include "raster/image_testing.h"
 
 namespace kelvaro {
@@ -42,9 +30,6 @@ constexpr std::size_t kKeptReserve = std::size_t{64} << 20;
 constexpr bool kKeeps = !kAddressSanitized;
 // How much may go back to the allocator before it is asked to return its free pages.
 constexpr std::size_t kTrimEvery = std::size_t{256} << 20;
-
-// The smallest page the kernel maps; touching one byte per page maps them all.
-constexpr std::size_t kPageBytes = 4096;
 
 struct PixelPool {
     std::mutex mutex;
@@ -86,62 +71,10 @@ bool keepBlock(PixelPool& p, void* block, std::size_t bytes) {
 
 std::atomic<std::int64_t> allocationsUntilFault{-1};
 
-// Large blocks come straight from the system on Windows: its heap keeps freed memory however
-// much there is, while VirtualFree gives it back at once. Fresh pages from VirtualAlloc are zero
-// already, so a zeroed block costs no writing either. Elsewhere the C allocator, whose free pages
-// returnFreePages hands back.
-void* systemBlock(std::size_t bytes, bool zero) {
-#if defined(_WIN32)
-    (void)zero;
-    return ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-#else
-    // calloc knows when its memory is fresh from the system and then writes nothing: a new
-    // picture's pages are written once, by whoever draws into it, not zeroed twice first.
-    return zero ? std::calloc(1, bytes) : std::malloc(bytes);
-#endif
-}
-
-void freeSystemBlock(void* block) {
-#if defined(_WIN32)
-    ::VirtualFree(block, 0, MEM_RELEASE);
-#else
-    std::free(block);
-#endif
-}
-
-// Freed pictures lie in the allocator's heap, which keeps their pages however many there are:
-// after a project of 20,000 frames gave way to one of a single frame, gigabytes stayed
-// resident. glibc hands the free pages back on request.
+// Kept blocks are the pool's own business; what was given back may still sit in the allocator.
 void returnFreePages() {
-#if defined(__GLIBC__)
     if (kKeeps)
-        ::malloc_trim(0);
-#endif
-}
-
-// Makes the kernel map every page of the block now. One call that maps them all costs about a
-// quarter less than a fault per page; kernels before 5.14 lack it, and a write to each page
-// maps them there (a plain memset after malloc may be turned into calloc, which writes nothing
-// to fresh memory).
-void mapPages(void* block, std::size_t bytes) {
-#if defined(MADV_POPULATE_WRITE)
-    // In steps of 64 KiB: each call holds the process's memory map, and the loading thread on the
-    // other core must not wait long for it when it maps memory of its own.
-    constexpr std::uintptr_t kStep = 64 << 10;
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t end = begin + bytes;
-    bool populated = true;
-    for (std::uintptr_t at = begin & ~std::uintptr_t{kPageBytes - 1}; populated && at < end;
-         at += kStep) {
-        const std::uintptr_t stepEnd = std::min(end, at + kStep);
-        populated = ::madvise(reinterpret_cast<void*>(at), stepEnd - at, MADV_POPULATE_WRITE) == 0;
-    }
-    if (populated)
-        return;
-#endif
-    auto* bytesOfBlock = static_cast<volatile std::uint8_t*>(block);
-    for (std::size_t offset = 0; offset < bytes; offset += kPageBytes)
-        bytesOfBlock[offset] = 0;
+        pages::returnFree();
 }
 
 }  // namespace
@@ -172,7 +105,7 @@ void* allocatePixels(std::size_t bytes, Contents contents) {
             return block;
         }
     }
-    if (void* block = systemBlock(bytes, zero))
+    if (void* block = pages::take(bytes, zero))
         return block;
     throw std::bad_alloc();
 }
@@ -230,7 +163,7 @@ void releasePixels(void* block, std::size_t bytes) noexcept {
             trim = true;
         }
     }
-    freeSystemBlock(block);
+    pages::give(block);
     if (trim)
         returnFreePages();
 }
@@ -251,7 +184,7 @@ KeepImageMemory::~KeepImageMemory() {
     bool freed = false;
     for (auto& [size, blocks] : p.freeBlocks) {
         while (p.keptBytes > kKeptReserve && !blocks.empty()) {
-            freeSystemBlock(blocks.back());
+            pages::give(blocks.back());
             blocks.pop_back();
             p.keptBytes -= size;
             freed = true;
@@ -284,13 +217,13 @@ PrepareImageMemory::PrepareImageMemory(int width, int height, std::size_t count)
         thread_ = std::thread([this, bytes, wanted] {
             PixelPool& p = pool();
             for (std::size_t i = 0; i < wanted && !stop_.load(std::memory_order_relaxed); ++i) {
-                void* block = systemBlock(bytes, false);
+                void* block = pages::take(bytes, false);
                 if (block == nullptr)
                     return;
-                mapPages(block, bytes);
+                pages::map(block, bytes);
                 std::lock_guard lock(p.mutex);
                 if (!keepBlock(p, block, bytes)) {
-                    freeSystemBlock(block);
+                    pages::give(block);
                     return;
                 }
             }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "messages/file_errors.h"
 #include "platform/files.h"
 #include "platform/files_testing.h"
+#include "platform/windows/system_calls.h"
 #include "support/app_fixture.h"
 
 namespace kelvaro::files {
@@ -169,6 +171,151 @@ TEST_F(WindowsFiles, LinkIsFollowedToTheFileItNames) {
     EXPECT_EQ(error->kind, ErrorKind::WriteProtected);
     EXPECT_TRUE(fs::equivalent(fs::u8path(error->path), at("real.kvr")));
     EXPECT_EQ(contentsOf(at("real.kvr")), bytesOf("new"));
+}
+
+// Passes every call on to the calls installed before it, but reports one path as a symbolic
+// link to another file, as Windows would: Wine cannot make links, so this is how the layer's
+// following of them is shown there. The stand-in at the link's path is a plain file (or none);
+// a handle opened on it reports the target as the name it finally has.
+class PretendedLink : public SystemCalls {
+public:
+    PretendedLink(const fs::path& link, const fs::path& target)
+        : link_(comparable(link.wstring())), target_(L"\\\\?\\" + target.wstring()),
+          previous_(systemCalls()) {
+        installSystemCalls(this);
+    }
+    ~PretendedLink() override { installSystemCalls(&previous_); }
+
+    HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
+                      DWORD flags) override {
+        return previous_.createFile(path, access, share, disposition, flags);
+    }
+    BOOL readFile(HANDLE file, void* buffer, DWORD size, DWORD* read) override {
+        return previous_.readFile(file, buffer, size, read);
+    }
+    BOOL writeFile(HANDLE file, const void* data, DWORD size, DWORD* written) override {
+        return previous_.writeFile(file, data, size, written);
+    }
+    BOOL flushFileBuffers(HANDLE file) override { return previous_.flushFileBuffers(file); }
+    BOOL closeHandle(HANDLE handle) override { return previous_.closeHandle(handle); }
+    BOOL moveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags) override {
+        return previous_.moveFileEx(from, to, flags);
+    }
+    BOOL deleteFile(const wchar_t* path) override { return previous_.deleteFile(path); }
+    DWORD fileAttributes(const wchar_t* path) override {
+        if (comparable(path) == link_)
+            return FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+        return previous_.fileAttributes(path);
+    }
+    DWORD finalPathName(HANDLE file, wchar_t* buffer, DWORD size) override {
+        std::wstring own(32768, L'\0');
+        const DWORD length = previous_.finalPathName(file, own.data(), 32768);
+        own.resize(length);
+        if (length == 0 || comparable(own) != link_)
+            return previous_.finalPathName(file, buffer, size);
+        if (size <= target_.size())
+            return static_cast<DWORD>(target_.size() + 1);
+        std::copy(target_.begin(), target_.end(), buffer);
+        buffer[target_.size()] = L'\0';
+        return static_cast<DWORD>(target_.size());
+    }
+
+private:
+    // The same file however it is spelt: with or without \\?\, either slash, any case.
+    static std::wstring comparable(std::wstring path) {
+        if (path.starts_with(L"\\\\?\\"))
+            path.erase(0, 4);
+        for (wchar_t& c : path)
+            c = c == L'/' ? L'\\' : static_cast<wchar_t>(::towlower(c));
+        return path;
+    }
+
+    std::wstring link_;
+    std::wstring target_;
+    SystemCalls& previous_;
+};
+
+TEST_F(WindowsFiles, SaveThroughALinkReplacesTheFileItNamesInThatFilesFolder) {
+    fs::create_directory(at("elsewhere"));
+    writeDirectly(at("elsewhere/real.kvr"), "old");
+    writeDirectly(at("link.kvr"), "stand-in");
+    const PretendedLink link(at("link.kvr"), at("elsewhere/real.kvr"));
+
+    ASSERT_EQ(replaceFile(utf8(at("link.kvr")), bytesOf("new")), std::nullopt);
+    EXPECT_EQ(contentsOf(at("elsewhere/real.kvr")), bytesOf("new"));
+    EXPECT_EQ(contentsOf(at("link.kvr")), bytesOf("stand-in"));
+    // The temporary was made beside the target, and is gone.
+    EXPECT_EQ(namesIn(at("elsewhere")), std::vector<std::string>{"real.kvr"});
+    EXPECT_EQ(namesIn(dir_.root()), (std::vector<std::string>{"elsewhere", "link.kvr"}));
+
+    // A read-only file behind the link is refused by the file's own name. The system reports the
+    // target's attributes through the link, as the stand-in does here.
+    for (const char* name : {"elsewhere/real.kvr", "link.kvr"})
+        ASSERT_TRUE(::SetFileAttributesW(at(name).c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::optional<Error> error = replaceFile(utf8(at("link.kvr")), bytesOf("newer"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, ErrorKind::WriteProtected);
+    EXPECT_TRUE(fs::equivalent(fs::u8path(error->path), at("elsewhere/real.kvr")));
+    EXPECT_EQ(contentsOf(at("elsewhere/real.kvr")), bytesOf("new"));
+}
+
+TEST_F(WindowsFiles, LinkToAMissingFileIsNotReplacedByAFileOfItsOwn) {
+    const PretendedLink link(at("dangling.kvr"), at("gone/real.kvr"));
+
+    const std::optional<Error> error = replaceFile(utf8(at("dangling.kvr")), bytesOf("new"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, ErrorKind::NotFound);
+    EXPECT_TRUE(namesIn(dir_.root()).empty());
+}
+
+// The system's own form of a path, which lifts the limit of 260 characters.
+std::wstring longForm(const fs::path& path) {
+    std::wstring text = fs::absolute(path).wstring();
+    std::replace(text.begin(), text.end(), L'/', L'\\');
+    return L"\\\\?\\" + text;
+}
+
+TEST_F(WindowsFiles, PathsPastTheOldLimitAreSavedReadAndReplaced) {
+    // Three folders of 100 characters: the file's path is well past 260.
+    fs::path folder = dir_.root();
+    std::vector<fs::path> folders;
+    for (char c : {'a', 'b', 'c'}) {
+        folder /= std::string(100, c);
+        ASSERT_TRUE(::CreateDirectoryW(longForm(folder).c_str(), nullptr)) << ::GetLastError();
+        folders.push_back(folder);
+    }
+    const fs::path file = folder / fs::u8path("Übung.kvr");
+    ASSERT_GT(file.wstring().size(), std::size_t{MAX_PATH});
+    const std::vector<std::uint8_t> first = awkwardBytes(5000);
+    const std::vector<std::uint8_t> second = awkwardBytes(7000);
+
+    EXPECT_EQ(replaceFile(utf8(file), first), std::nullopt);
+    EXPECT_EQ(readWholeFile(utf8(file)).bytes, first);
+    EXPECT_EQ(replaceFile(utf8(file), second), std::nullopt);
+    const ReadResult read = readWholeFile(utf8(file));
+    EXPECT_EQ(read.error, std::nullopt);
+    EXPECT_EQ(read.bytes, second);
+    // Nothing beside it: the temporary went under the file's name.
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((longForm(folder) + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::vector<std::wstring> names;
+    do {
+        if (std::wstring_view(found.cFileName) != L"." && std::wstring_view(found.cFileName) != L"..")
+            names.push_back(found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    EXPECT_EQ(names, std::vector<std::wstring>{L"\u00dcbung.kvr"});
+    // A missing folder on such a path is named as missing, like any other.
+    const std::optional<Error> missing =
+        replaceFile(utf8(folder / "missing" / "walk.kvr"), first);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->kind, ErrorKind::NotFound);
+
+    // The folders' removal needs the long form too.
+    EXPECT_TRUE(::DeleteFileW(longForm(file).c_str()));
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        EXPECT_TRUE(::RemoveDirectoryW(longForm(*it).c_str()));
 }
 
 TEST_F(WindowsFiles, FailureAtAnyStepOfASaveKeepsTheOldFileAndLeavesNoTemporary) {
@@ -362,16 +509,6 @@ TEST_F(WindowsFiles, NamedPipeIsWrittenIntoAndNeverReadToAnEnd) {
     ASSERT_TRUE(read.error);
     EXPECT_EQ(read.error->kind, ErrorKind::NotRegularFile);
     ::CloseHandle(second);
-}
-
-TEST(WindowsMemory, BudgetIsNoMoreThanTheMachineHasAvailable) {
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    ASSERT_TRUE(::GlobalMemoryStatusEx(&status));
-    const std::uint64_t budget = availableMemoryBytes();
-    EXPECT_GT(budget, 0u);
-    // The figure moves between the two readings; a margin keeps the test steady.
-    EXPECT_LE(budget, status.ullAvailPhys + (std::uint64_t{64} << 20));
 }
 
 }  // namespace

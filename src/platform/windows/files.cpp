@@ -386,8 +386,8 @@ std::optional<Error> replaceRegularFile(const std::string& target,
 std::optional<std::string> finalPathOf(HANDLE handle) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(
-            handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        const DWORD length =
+            systemCalls().finalPathName(handle, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0)
             return std::nullopt;
         if (length < path.size()) {
@@ -404,7 +404,7 @@ std::optional<std::string> finalPathOf(HANDLE handle) {
 }
 
 bool isLink(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = systemCalls().fileAttributes(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
@@ -541,7 +541,7 @@ std::optional<Error> replaceFile(const std::string& path, const std::vector<std:
         if (code == ERROR_FILE_NOT_FOUND) {
             // A link whose file is missing names something all the same; it is not replaced
             // by a file of its own.
-            if (::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES)
+            if (systemCalls().fileAttributes(wide->c_str()) != INVALID_FILE_ATTRIBUTES)
                 return errorFrom(ERROR_FILE_NOT_FOUND, path);
             // Missing is no error: the save creates it (and fails if its folder is missing).
             return replaceRegularFile(path, bytes, folderSync);

@@ -1,7 +1,5 @@
-#ifndef NOMINMAX
-#define NOMINMAX  // std::min stays usable beside it
-#endif
-#include <windows.h>
+#include "platform/windows/memory.h"
+
 // After windows.h, which it needs.
 #include <psapi.h>
 
@@ -11,18 +9,9 @@
 #include "platform/files.h"
 
 namespace kelvaro::files {
-namespace {
 
-// The room a job object's memory limits leave this process, if it runs in a job that has any.
-// A limit on the whole job counts against the job's use; the only figure of that use every
-// Windows version gives is its peak, which is never below the current use, so the room is never
-// overstated.
-std::optional<std::uint64_t> roomInJob() {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION job{};
-    // No handle: the job the calling process is in, if any.
-    if (!::QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job,
-                                     nullptr))
-        return std::nullopt;
+std::optional<std::uint64_t> roomUnderJobLimits(const JOBOBJECT_EXTENDED_LIMIT_INFORMATION& job,
+                                                std::optional<std::uint64_t> committed) {
     const DWORD flags = job.BasicLimitInformation.LimitFlags;
     std::optional<std::uint64_t> room;
     auto consider = [&](std::uint64_t limit, std::uint64_t used) {
@@ -31,15 +20,27 @@ std::optional<std::uint64_t> roomInJob() {
     };
     if ((flags & JOB_OBJECT_LIMIT_JOB_MEMORY) != 0)
         consider(job.JobMemoryLimit, job.PeakJobMemoryUsed);
-    if ((flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) != 0) {
-        PROCESS_MEMORY_COUNTERS_EX counters{};
-        counters.cb = sizeof counters;
-        const bool known = ::K32GetProcessMemoryInfo(
-            ::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-            sizeof counters);
-        consider(job.ProcessMemoryLimit, known ? counters.PrivateUsage : job.PeakProcessMemoryUsed);
-    }
+    if ((flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) != 0)
+        consider(job.ProcessMemoryLimit, committed.value_or(job.PeakProcessMemoryUsed));
     return room;
+}
+
+namespace {
+
+// The job this process runs in, if any, and what its limits leave.
+std::optional<std::uint64_t> roomInJob() {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION job{};
+    // No handle: the job the calling process is in, if any.
+    if (!::QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job,
+                                     nullptr))
+        return std::nullopt;
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    const bool known = ::K32GetProcessMemoryInfo(
+        ::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+        sizeof counters);
+    return roomUnderJobLimits(job, known ? std::optional<std::uint64_t>(counters.PrivateUsage)
+                                         : std::nullopt);
 }
 
 }  // namespace

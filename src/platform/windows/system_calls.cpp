@@ -40,6 +40,14 @@ BOOL SystemCalls::deleteFile(const wchar_t* path) {
     return ::DeleteFileW(path);
 }
 
+DWORD SystemCalls::fileAttributes(const wchar_t* path) {
+    return ::GetFileAttributesW(path);
+}
+
+DWORD SystemCalls::finalPathName(HANDLE file, wchar_t* buffer, DWORD size) {
+    return ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED);
+}
+
 SystemCalls& systemCalls() {
     SystemCalls* calls = installed.load(std::memory_order_acquire);
     return calls != nullptr ? *calls : systemsOwn;

@@ -22,6 +22,9 @@ public:
     virtual BOOL closeHandle(HANDLE handle);
     virtual BOOL moveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags);
     virtual BOOL deleteFile(const wchar_t* path);
+    // Where a test shows links the system under it cannot make (Wine has none).
+    virtual DWORD fileAttributes(const wchar_t* path);
+    virtual DWORD finalPathName(HANDLE file, wchar_t* buffer, DWORD size);
 };
 
 // The calls in use: the system's unless others are installed.

@@ -1,0 +1,7 @@
+#pragma once
+
+// The program itself, from its arguments in UTF-8 (argv[0] the program's name) to its exit
+// status. It is defined above everything (main/); a system whose entry point hands over other
+// arguments calls it from its own entry point (platform/windows turns the system's UTF-16
+// arguments into these first), and elsewhere main() calls it directly.
+int runProgram(int argc, char** argv);
