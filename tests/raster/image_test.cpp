@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/colour.h"
+#include "support/process_memory.h"
 
 namespace kelvaro {
 namespace {
@@ -113,28 +114,18 @@ constexpr bool kSanitizerAllocator = false;
 constexpr bool kSanitizerAllocator = false;
 #endif
 
-long residentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6)) / 1024;
-    }
-    return -1;
-}
-
 // A large project giving way to a small one must not leave its pictures' memory resident: the
 // pool keeps a small reserve, and the rest goes back to the system, not just to the heap.
 TEST(Image, MemoryOfManyDroppedPicturesGoesBackToTheSystem) {
     if (kSanitizerAllocator)
         GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
-    const long before = residentMegabytes();
+    const std::int64_t before = residentMegabytes();
     if (before < 0)
-        GTEST_SKIP() << "no /proc/self/status";
+        GTEST_SKIP() << "the system does not say how much memory the process holds";
     // Each picture made beside a thumbnail that stays, as a frame's images are, so the freed
     // pictures lie between live blocks and no heap can give them back by shrinking.
     std::vector<Image> thumbnails;
-    long held = 0;
+    std::int64_t held = 0;
     {
         const KeepImageMemory keep;  // as a load over a project does
         std::vector<Image> pictures;

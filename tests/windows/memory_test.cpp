@@ -9,12 +9,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
-#include "base/colour.h"
 #include "platform/files.h"
 #include "platform/windows/memory.h"
-#include "raster/image.h"
 
 namespace kelvaro::files {
 namespace {
@@ -93,45 +90,6 @@ TEST(WindowsMemory, BudgetStaysInsideTheJobsProcessLimit) {
         GTEST_SKIP() << "the system does not report the job's limit back";
     EXPECT_LE(availableMemoryBytes(), 256 * kMiB);
     EXPECT_GT(availableMemoryBytes(), 0u);
-}
-
-std::int64_t workingSetMegabytes() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    if (!::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters))
-        return -1;
-    return static_cast<std::int64_t>(counters.WorkingSetSize / kMiB);
-}
-
-// A large project giving way to a small one must not leave its pictures' memory with the
-// process: the pool keeps a small reserve, and the rest goes back to the system.
-TEST(WindowsMemory, MemoryOfManyDroppedPicturesGoesBackToTheSystem) {
-    const std::int64_t before = workingSetMegabytes();
-    ASSERT_GE(before, 0);
-    // Each picture made beside a thumbnail that stays, as a frame's images are, so the freed
-    // pictures lie between live blocks and no heap can give them back by shrinking.
-    std::vector<Image> thumbnails;
-    std::int64_t held = 0;
-    {
-        const KeepImageMemory keep;  // as a load over a project does
-        std::vector<Image> pictures;
-        for (int i = 0; i < 400; ++i) {
-            pictures.emplace_back(400, 400, kWhite);
-            thumbnails.emplace_back(50, 50);
-        }
-        held = workingSetMegabytes();
-    }
-    EXPECT_GE(held - before, 180);  // 400 pictures of 480,000 bytes
-    EXPECT_LE(workingSetMegabytes() - before, 64 + 24) << "held " << held << " MB, before " << before;
-    // Given up one at a time, outside a load, they go back as well.
-    {
-        std::vector<Image> pictures;
-        for (int i = 0; i < 1200; ++i) {
-            pictures.emplace_back(400, 400, kWhite);
-            thumbnails.emplace_back(50, 50);
-        }
-    }
-    EXPECT_LE(workingSetMegabytes() - before, 64 + 24);
 }
 
 }  // namespace
