@@ -219,8 +219,14 @@ struct Progress {
     HWND dialog = nullptr;
     std::int64_t maximum = 0;
     bool cancelled = false;
+    ULONGLONG lastPump = 0;  // GetTickCount64 at the last time the box was served
     std::optional<win32::ModalScope> scope;
 };
+
+// Moving the bar and serving the box's messages cost round trips to the window system; a step
+// (one Frame loaded) often costs far less. The box is served at most this often: smooth to the
+// eye, and "Abbrechen" still answered at once.
+constexpr ULONGLONG kServeEveryMs = 20;
 
 Progress& progress() {
     static Progress instance;
@@ -352,6 +358,7 @@ void beginProgress(std::string_view title, std::string_view text, std::int64_t m
     ShowWindow(state.dialog, SW_SHOW);
     UpdateWindow(state.dialog);
     pumpProgress();
+    state.lastPump = GetTickCount64();
 }
 
 bool progressStep(std::int64_t done) {
@@ -359,6 +366,11 @@ bool progressStep(std::int64_t done) {
     if (state.dialog == nullptr) {
         return true;
     }
+    const ULONGLONG now = GetTickCount64();
+    if (now - state.lastPump < kServeEveryMs && done < state.maximum) {
+        return !state.cancelled;
+    }
+    state.lastPump = now;
     SendDlgItemMessageW(state.dialog, kProgressBarId, PBM_SETPOS,
                         static_cast<WPARAM>(progressUnits(done, state.maximum)), 0);
     pumpProgress();
