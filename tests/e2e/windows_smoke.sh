@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Drives kelvaro.exe under Wine and the Linux program on a private X server through the same
-# actions: drag a bone, add a frame, a series of five, save, export, quit from the menu. The
-# project and every exported picture must be the same bytes from both, and so must what the
-# command line's --export writes, into a folder whose name is not ASCII.
-#   tests/e2e/windows_smoke.sh build/windows/bin/kelvaro.exe build/release/bin/kelvaro
+# actions: drag a bone, add a frame, a series of five, save, export, drop a project dragged from
+# another program and export that, quit from the menu. The project and every exported picture
+# must be the same bytes from both, and so must what the command line's --export writes, into a
+# folder whose name is not ASCII.
+#   tests/e2e/windows_smoke.sh build/windows/bin/kelvaro.exe build/release/bin/kelvaro \
+#       build/release/tests/e2e/kelvaro_drag_source
 set -Eeuo pipefail
 
 exe=$(realpath "$1")
 linux=$(realpath "$2")
+drag_source=$(realpath "$3")
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
@@ -71,6 +74,45 @@ type_into() {
     [ -z "$2" ] || xdotool type --delay 5 "$2"
     xdotool key Return
     sleep 1
+}
+
+# Three frames whose bones all differ; keys a group leaves out read as 0.
+three_frames() {
+    for g in 0 1 2; do
+        printf '[Image%d]\r\n' "$g"
+        for b in 0 1 2 3 4 5 6 7 8 9 10; do
+            printf 'L\xe4nge%d = %d\r\nWinkel%d = %d\r\nX_Fest%d = 200\r\nY_Fest%d = %d\r\n' \
+                "$b" $((40 + 5 * b)) "$b" $((30 * b + 45 * g)) "$b" "$b" $((100 + 10 * b))
+        done
+    done
+}
+three_frames >"$work/dropped.kvr"
+
+# Drags the file from another program's window, at the screen's corner, to (X, Y) and lets go.
+drop_file() {
+    local file=$1 x=$2 y=$3 log=$4 source="" drag_pid
+    QT_QPA_PLATFORM=xcb "$drag_source" "$file" >"$log" 2>&1 &
+    drag_pid=$!
+    for _ in $(seq 100); do
+        source=$(xdotool search --onlyvisible --name '^drag source$' 2>/dev/null | head -n1) &&
+            [ -n "$source" ] && break
+        sleep 0.1
+    done
+    [ -n "$source" ] || fail "the drag source did not start"
+    sleep 0.5
+    xdotool mousemove 50 50 mousedown 1
+    sleep 0.3
+    # In steps, as a hand moves: each window on the way sees the drag come and go.
+    for i in $(seq 1 20); do
+        xdotool mousemove $((50 + (x - 50) * i / 20)) $((50 + (y - 50) * i / 20))
+        sleep 0.05
+    done
+    sleep 0.5
+    xdotool mouseup 1
+    for _ in $(seq 100); do grep -q . "$log" && break; sleep 0.1; done
+    kill "$drag_pid" 2>/dev/null || true
+    wait "$drag_pid" 2>/dev/null || true
+    grep -qx dropped "$log" || fail "the drop was not taken: $(cat "$log")"
 }
 
 # run KIND OUT: KIND is windows or linux; the files land in OUT.
@@ -138,6 +180,25 @@ run() {
     done
     xdotool windowfocus --sync "$wid" || true
     sleep 0.3
+
+    # A project dragged onto the canvas opens (nothing is unsaved, so no question comes); its
+    # three frames are exported in turn.
+    drop_file "$work/dropped.kvr" $((cx + 200)) $((cy + 200)) "$work/$kind-drag.log"
+    sleep 1
+    # A drop leaves the dragging program in front, as on Windows: a click on the status bar's
+    # empty end brings the keyboard back.
+    xdotool mousemove $((X + WIDTH - 10)) $((Y + HEIGHT - 8)) click 1
+    sleep 0.3
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
+    xdotool key ctrl+e
+    type_into '^Bilder exportieren$' "${name}dropped"
+    for k in 0 1 2; do
+        wait_for_file "$out/dropped${k}l.bmp" 480054
+        wait_for_file "$out/dropped${k}r.bmp" 480054
+    done
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
     import -window "$wid" "$work/$kind-end.png"
 
     # Quit through the menu: open "Datei", walk up to its last item, "Beenden". Everything is
@@ -161,13 +222,7 @@ run linux "$work/linux"
 # The command line: three frames, keys a group leaves out read as 0.
 cli="$work/Übung"
 mkdir -p "$cli/windows" "$cli/linux"
-for g in 0 1 2; do
-    printf '[Image%d]\r\n' "$g"
-    for b in 0 1 2 3 4 5 6 7 8 9 10; do
-        printf 'L\xe4nge%d = %d\r\nWinkel%d = %d\r\nX_Fest%d = 200\r\nY_Fest%d = %d\r\n' \
-            "$b" $((40 + 5 * b)) "$b" $((30 * b + 45 * g)) "$b" "$b" $((100 + 10 * b))
-    done
-done >"$cli/walk.kvr"
+three_frames >"$cli/walk.kvr"
 for format in bmp png; do
     (cd "$cli" && wine "$exe" --export windows/walk --format $format walk.kvr) >"$work/cli.log" 2>&1 ||
         fail "kelvaro.exe --export --format $format"
@@ -183,6 +238,6 @@ for f in "$work"/linux/*; do
     cmp "$f" "$work/windows/$(basename "$f")" || fail "$(basename "$f") differs"
     count=$((count + 1))
 done
-[ "$count" = 15 ] || fail "$count files written, expected the project and 14 pictures"
-[ "$(ls "$work/windows" | wc -l)" = 15 ] || fail "the Windows program wrote other files"
+[ "$count" = 21 ] || fail "$count files written, expected the project and 20 pictures"
+[ "$(ls "$work/windows" | wc -l)" = 21 ] || fail "the Windows program wrote other files"
 echo "windows smoke test passed: $count files of the window and 12 of --export byte for byte alike"
