@@ -240,4 +240,12 @@ for f in "$work"/linux/*; do
 done
 [ "$count" = 21 ] || fail "$count files written, expected the project and 20 pictures"
 [ "$(ls "$work/windows" | wc -l)" = 21 ] || fail "the Windows program wrote other files"
+# Nothing of the program's own in the registry: no settings, no paths, not even its name. The
+# server writes the registry out when it stops.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+[ -s "$WINEPREFIX/user.reg" ] && [ -s "$WINEPREFIX/system.reg" ] || fail "no registry to look into"
+if grep -il 'kelvaro' "$WINEPREFIX"/*.reg >/dev/null; then
+    fail "the registry names the program: $(grep -i -B3 'kelvaro' "$WINEPREFIX"/*.reg | head -20)"
+fi
 echo "windows smoke test passed: $count files of the window and 12 of --export byte for byte alike"
