@@ -171,6 +171,12 @@ TEST_F(WindowsFiles, LinkIsFollowedToTheFileItNames) {
     EXPECT_EQ(error->kind, ErrorKind::WriteProtected);
     EXPECT_TRUE(fs::equivalent(fs::u8path(error->path), at("real.kvr")));
     EXPECT_EQ(contentsOf(at("real.kvr")), bytesOf("new"));
+
+    // A link to a missing file: that file is made, the link stays a link.
+    fs::create_symlink(at("made.kvr"), at("dangling.kvr"));
+    ASSERT_EQ(replaceFile(utf8(at("dangling.kvr")), bytesOf("made")), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(at("dangling.kvr")));
+    EXPECT_EQ(contentsOf(at("made.kvr")), bytesOf("made"));
 }
 
 // Passes every call on to the calls installed before it, but reports one path as a symbolic
@@ -259,13 +265,24 @@ TEST_F(WindowsFiles, SaveThroughALinkReplacesTheFileItNamesInThatFilesFolder) {
     EXPECT_EQ(contentsOf(at("elsewhere/real.kvr")), bytesOf("new"));
 }
 
-TEST_F(WindowsFiles, LinkToAMissingFileIsNotReplacedByAFileOfItsOwn) {
-    const PretendedLink link(at("dangling.kvr"), at("gone/real.kvr"));
+TEST_F(WindowsFiles, SaveThroughALinkToAMissingFileMakesThatFileNotOneInTheLinksPlace) {
+    fs::create_directory(at("elsewhere"));
+    {
+        const PretendedLink link(at("dangling.kvr"), at("elsewhere/real.kvr"));
+        ASSERT_EQ(replaceFile(utf8(at("dangling.kvr")), bytesOf("new")), std::nullopt);
+    }
+    EXPECT_EQ(contentsOf(at("elsewhere/real.kvr")), bytesOf("new"));
+    EXPECT_EQ(namesIn(at("elsewhere")), std::vector<std::string>{"real.kvr"});
+    EXPECT_EQ(namesIn(dir_.root()), std::vector<std::string>{"elsewhere"});
 
-    const std::optional<Error> error = replaceFile(utf8(at("dangling.kvr")), bytesOf("new"));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, ErrorKind::NotFound);
-    EXPECT_TRUE(namesIn(dir_.root()).empty());
+    // Into a folder that is missing: refused, and nothing made anywhere.
+    {
+        const PretendedLink link(at("dangling.kvr"), at("gone/real.kvr"));
+        const std::optional<Error> error = replaceFile(utf8(at("dangling.kvr")), bytesOf("new"));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, ErrorKind::NotFound);
+    }
+    EXPECT_EQ(namesIn(dir_.root()), std::vector<std::string>{"elsewhere"});
 }
 
 // The system's own form of a path, which lifts the limit of 260 characters.

@@ -462,6 +462,31 @@ Handle openForWriting(const std::wstring& wide) {
     }
 }
 
+// The name of the missing file a link points to is learnt from the system itself: it makes the
+// file through the link (empty, and gone again when the handle closes) and tells its final
+// name. The safe replace then makes it there, so a failed save leaves nothing behind.
+std::optional<Error> saveThroughLinkToMissingFile(const std::string& path,
+                                                  const std::wstring& wide,
+                                                  const std::vector<std::uint8_t>& bytes,
+                                                  FolderSync folderSync) {
+    std::optional<std::string> target;
+    {
+        Handle probe(systemCalls().createFile(wide.c_str(), GENERIC_WRITE | DELETE, kShareAll,
+                                              CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE));
+        if (!probe.valid()) {
+            const DWORD code = ::GetLastError();
+            // A file system that will not make it through the link: refused as missing, as
+            // the file is.
+            const bool exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+            return errorFrom(exists ? ERROR_FILE_NOT_FOUND : code, path);
+        }
+        target = finalPathOf(probe.handle);
+    }
+    if (!target)
+        return errorFrom(ERROR_FILE_NOT_FOUND, path);
+    return replaceRegularFile(*target, bytes, folderSync);
+}
+
 }  // namespace
 
 ReadResult readWholeFile(const std::string& path) {
@@ -539,10 +564,10 @@ std::optional<Error> replaceFile(const std::string& path, const std::vector<std:
     if (!opened.valid()) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_FILE_NOT_FOUND) {
-            // A link whose file is missing names something all the same; it is not replaced
-            // by a file of its own.
+            // A link whose file is missing names something all the same: the save makes the
+            // file it names, never a file of its own in the link's place.
             if (systemCalls().fileAttributes(wide->c_str()) != INVALID_FILE_ATTRIBUTES)
-                return errorFrom(ERROR_FILE_NOT_FOUND, path);
+                return saveThroughLinkToMissingFile(path, *wide, bytes, folderSync);
             // Missing is no error: the save creates it (and fails if its folder is missing).
             return replaceRegularFile(path, bytes, folderSync);
         }
