@@ -88,17 +88,25 @@ three_frames() {
 }
 three_frames >"$work/dropped.kvr"
 
-# Drags the file from another program's window, at the screen's corner, to (X, Y) and lets go.
-drop_file() {
-    local file=$1 x=$2 y=$3 log=$4 source="" drag_pid
-    QT_QPA_PLATFORM=xcb "$drag_source" "$file" >"$log" 2>&1 &
-    drag_pid=$!
-    for _ in $(seq 100); do
-        source=$(xdotool search --onlyvisible --name '^drag source$' 2>/dev/null | head -n1) &&
-            [ -n "$source" ] && break
+# window_of PID NAME SECONDS: the visible window NAME (a pattern) once it is shown, while the
+# process PID runs; nothing if it did not come.
+window_of() {
+    local pid=$1 wid=""
+    for _ in $(seq $(($3 * 10))); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        wid=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n1) &&
+            [ -n "$wid" ] && break
         sleep 0.1
     done
-    [ -n "$source" ] || fail "the drag source did not start"
+    echo "$wid"
+}
+
+# Drags the file from another program's window, at the screen's corner, to (X, Y) and lets go.
+drop_file() {
+    local file=$1 x=$2 y=$3 log=$4 drag_pid
+    QT_QPA_PLATFORM=xcb "$drag_source" "$file" >"$log" 2>&1 &
+    drag_pid=$!
+    [ -n "$(window_of "$drag_pid" '^drag source$' 10)" ] || fail "the drag source did not start"
     sleep 0.5
     xdotool mousemove 50 50 mousedown 1
     sleep 0.3
@@ -127,13 +135,9 @@ run() {
         name="$out/"
     fi
     app_pid=$!
-    local wid=""
-    for _ in $(seq 300); do
-        kill -0 "$app_pid" 2>/dev/null || fail "$kind: the program ended at start"
-        wid=$(xdotool search --onlyvisible --name '^Kelvaro 2\.3$' 2>/dev/null | head -n1) &&
-            [ -n "$wid" ] && break
-        sleep 0.1
-    done
+    local wid
+    wid=$(window_of "$app_pid" '^Kelvaro 2\.3$' 30)
+    kill -0 "$app_pid" 2>/dev/null || fail "$kind: the program ended at start"
     [ -n "$wid" ] || fail "$kind: no main window"
     sleep 1
     xdotool windowfocus --sync "$wid" || true

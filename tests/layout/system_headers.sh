@@ -6,21 +6,25 @@ set -euo pipefail
 src=${1:?usage: system_headers.sh SOURCE_FOLDER}
 cd "$src"
 
-windows='windows|windowsx|commctrl|commdlg|shellapi|shlobj|shlwapi|psapi|mmsystem|ole2|objbase|uxtheme|dwmapi|winuser|winbase|winnt'
 status=0
 
-strays=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<Qt?[A-Z][A-Za-z]*(/[A-Za-z]+)?>" \
-    --include='*.h' --include='*.cpp' . | grep -v '^\./platform/qt/' || true)
-if [ -n "$strays" ]; then
-    echo "Qt headers outside platform/qt:"
-    echo "$strays"
-    status=1
-fi
-strays=$(grep -rniE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($windows)\.h>" \
-    --include='*.h' --include='*.cpp' . | grep -vE '^\./platform/(win32|windows)/' || true)
-if [ -n "$strays" ]; then
-    echo "Windows headers outside platform/win32 and platform/windows:"
-    echo "$strays"
-    status=1
-fi
+# refuse WHAT CASE HEADER_PATTERN ALLOWED_FOLDERS: includes of matching headers outside the
+# folders; CASE is -i where the system ignores the case of file names, else --.
+refuse() {
+    local strays what=$1 case=$2
+    shift 2
+    strays=$(grep -rnE --include='*.h' --include='*.cpp' "$case" \
+        "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($1)>" . | grep -vE "^\./($2)/" || true)
+    if [ -n "$strays" ]; then
+        echo "$what headers outside $2:"
+        echo "$strays"
+        status=1
+    fi
+}
+
+# Qt's headers are named Q…, and Qt…/… for its modules, which tells them from <queue>.
+refuse Qt -- 'Qt?[A-Z][A-Za-z]*(/[A-Za-z]+)?' 'platform/qt'
+refuse Windows -i \
+    '(windows|windowsx|commctrl|commdlg|shellapi|shlobj|shlwapi|psapi|mmsystem|ole2|objbase|uxtheme|dwmapi|winuser|winbase|winnt)\.h' \
+    'platform/win32|platform/windows'
 exit $status
