@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace kelvaro {
 
@@ -35,5 +37,16 @@ public:
 private:
     const ProgressSink& sink_;
 };
+
+// A progress bar's position where the bar counts in int, as the toolkits' do: `done` clamped
+// into 0 … maximum, and totals past int scaled down so that the end still reads as the end.
+[[nodiscard]] inline int progressUnits(std::int64_t done, std::int64_t maximum) {
+    constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+    const std::int64_t clamped =
+        std::clamp<std::int64_t>(done, 0, std::max<std::int64_t>(maximum, 0));
+    if (maximum <= kIntMax)
+        return static_cast<int>(clamped);
+    return static_cast<int>(clamped / (maximum / kIntMax + 1));
+}
 
 }  // namespace kelvaro

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "base/progress.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_internal.h"
 
@@ -144,16 +145,6 @@ Progress& progress() {
     return instance;
 }
 
-// QProgressDialog counts in int; larger totals are scaled down to fit.
-int progressUnits(std::int64_t value, std::int64_t maximum) {
-    constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-    const std::int64_t clamped =
-        std::clamp<std::int64_t>(value, 0, std::max<std::int64_t>(maximum, 0));
-    if (maximum <= kIntMax) {
-        return static_cast<int>(clamped);
-    }
-    return static_cast<int>(clamped / (maximum / kIntMax + 1));
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_internal.h"
 
@@ -244,16 +245,6 @@ INT_PTR CALLBACK progressProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPAR
     return FALSE;
 }
 
-// The progress bar counts in int; larger totals are scaled down to fit.
-int progressUnits(std::int64_t value, std::int64_t maximum) {
-    constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-    const std::int64_t clamped =
-        std::clamp<std::int64_t>(value, 0, std::max<std::int64_t>(maximum, 0));
-    if (maximum <= kIntMax) {
-        return static_cast<int>(clamped);
-    }
-    return static_cast<int>(clamped / (maximum / kIntMax + 1));
-}
 
 // The loop does not run while the box is up: what the box and the painting need is delivered
 // here.
