@@ -282,13 +282,7 @@ Image shownPixels(int canvas) {
     GetClientRect(hwnd, &client);
     const int width = client.right;
     const int height = client.bottom;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = platform::win32::topDownBitmap(width, height, 32);
     void* bits = nullptr;
     HDC windowDc = GetDC(hwnd);
     HDC memoryDc = CreateCompatibleDC(windowDc);

@@ -43,17 +43,6 @@ int paddedRow(int width) {
     return (width * 3 + 3) & ~3;
 }
 
-BITMAPINFO dibInfo(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down, like the picture
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 int gadgetOf(HWND hwnd) {
     return static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
@@ -71,7 +60,7 @@ void paint(HWND hwnd) {
             CanvasSlot& slot = found->second;
             slot.repaintQueued = false;
             if (!slot.pixels.empty()) {
-                const BITMAPINFO info = dibInfo(slot.width, slot.height);
+                const BITMAPINFO info = topDownBitmap(slot.width, slot.height, 24);
                 SetDIBitsToDevice(
                     dc, 0, 0, static_cast<DWORD>(slot.width), static_cast<DWORD>(slot.height), 0, 0,
                     0, static_cast<UINT>(slot.height), slot.pixels.data(), &info, DIB_RGB_COLORS);

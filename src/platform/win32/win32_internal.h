@@ -31,6 +31,19 @@ constexpr int kMinStatusBarHeight = 18;
 // Posted to a canvas when a presented image waits to be painted.
 constexpr UINT kPresentMessage = WM_APP + 1;
 
+// A device-independent bitmap laid out as the program's pictures are: rows top-down, 24 bits
+// (blue, green, red) or 32 (with alpha), no compression.
+inline BITMAPINFO topDownBitmap(int width, int height, WORD bitsPerPixel) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = bitsPerPixel;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 struct ScrollBarState {
     HWND hwnd = nullptr;
     int minimum = 0;
