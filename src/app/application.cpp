@@ -107,24 +107,17 @@ SaveOutcome saveCommand(AppState& state) {
     return result.outcome;
 }
 
-// Loads the file as "Projekt laden" does, with its progress box for long projects. A name that
-// names nothing is told only where the user typed it rather than picked it.
-LoadOutcome loadFile(AppState& state, const std::string& path, bool tellMissing) {
+// Loads the file as "Projekt laden" does, with its progress box for long projects. Whatever
+// the name came from (the dialog, the command line, a drop), a file it cannot load is told.
+LoadOutcome loadFile(AppState& state, const std::string& path) {
     const LoadResult result = loadProjectFrom(
         state.doc, path,
         progressBox("Projekt laden", "Bilder werden erstellt …", kLoadProgressFrom));
     if (result.outcome == LoadOutcome::Loaded)
         previewFollowsSelection(state);
-    if (result.outcome == LoadOutcome::Refused ||
-        (tellMissing && result.outcome == LoadOutcome::Missing))
+    if (result.outcome == LoadOutcome::Refused || result.outcome == LoadOutcome::Missing)
         platform::showError("Projekt laden", result.message);
     return result.outcome;
-}
-
-void loadCommand(AppState& state) {
-    const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
-    if (!path.empty())
-        loadFile(state, path, false);
 }
 
 void exportCommand(AppState& state) {
@@ -153,6 +146,16 @@ bool mayDiscardProject(AppState& state) {
             return false;
     }
     return false;
+}
+
+// A load replaces the project as "Neu" does, so unsaved work is offered for saving before the
+// dialog opens.
+void loadCommand(AppState& state) {
+    if (!mayDiscardProject(state))
+        return;
+    const std::string path = platform::openFileDialog("Projekt laden", kProjectFilter);
+    if (!path.empty())
+        loadFile(state, path);
 }
 
 void showDraggedAngle(AppState& state) {
@@ -356,7 +359,7 @@ void shutdownApplication(AppState& state) {
 }
 
 void openProjectFile(AppState& state, const std::string& path) {
-    loadFile(state, path, true);
+    loadFile(state, path);
 }
 
 int runApplication(const std::string& projectPath) {

@@ -119,7 +119,8 @@ StatusBarSpec statusBarSpec() {
 std::string infoText() {
     return "Kelvaro " KELVARO_VERSION
            "\r\n"
-           "\u00A9 2026 Die Kelvaro-Entwickler. Alle Rechte vorbehalten.\r\n\r\n"
+           "\u00A9 2026 Die Kelvaro-Entwickler. Kelvaro ist freie Software unter der "
+           "MIT-Lizenz.\r\n\r\n"
            "Die Symbole der Werkzeugleiste wurden eigens f\u00FCr Kelvaro gezeichnet.";
 }
 

@@ -135,6 +135,9 @@ void removeFrame(Document& doc) {
     freeFrameImages(doc.images, frame);
     doc.frames.eraseAt(removed);
     selectFrame(doc, removed > 0 ? removed - 1 : 0);
+    // A removal is a change like any other: left unmarked, quitting would not offer to save it
+    // and the frames would be back at the next load.
+    doc.projectSaved = false;
 }
 
 }  // namespace kelvaro

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -186,11 +188,101 @@ TEST_F(AppTest, RemoveFrameCases) {
     }
 }
 
-TEST_F(AppTest, RemovingTheOnlyFrameDoesNothingAndRemoveKeepsSavedState) {
+TEST_F(AppTest, RemovingTheOnlyFrameDoesNothing) {
     scripted::pushCommand(kCmdRemoveFrame);
     ASSERT_TRUE(runQueued());
     EXPECT_EQ(doc().frames.size(), 1);
     EXPECT_TRUE(doc().projectSaved);
+}
+
+// A removal after a save is unsaved work: quitting asks, and No leaves the file as saved.
+TEST_F(AppTest, RemovingAFrameAfterASaveMakesQuittingAsk) {
+    TempDir dir;
+    addFrames(2);
+    scripted::desktop().saveAnswers.push_back(dir.path("walk"));
+    scripted::pushCommand(kCmdSaveProject);
+    ASSERT_TRUE(runQueued());
+    ASSERT_TRUE(doc().projectSaved);
+    scripted::pushCommand(kCmdRemoveFrame);
+    ASSERT_TRUE(runQueued());
+    EXPECT_EQ(doc().frames.size(), 2);
+    EXPECT_FALSE(doc().projectSaved);
+
+    scripted::pushCommand(kCmdQuit);
+    scripted::desktop().questionAnswers.push_back(Answer::Cancel);
+    EXPECT_TRUE(runQueued());
+    ASSERT_EQ(scripted::desktop().questions.size(), 1u);
+    EXPECT_EQ(scripted::desktop().questions[0].text,
+              "Möchten Sie das erstellte Projekt speichern?");
+}
+
+// "Projekt laden" replaces the project as "Neu" does, so it first offers to save unsaved work:
+// it goes on to its dialog only after No or a save that completed.
+TEST_F(AppTest, LoadingAsksAboutUnsavedWorkBeforeItsDialog) {
+    TempDir dir;
+    const std::string other = dir.path("other.kvr");
+    addFrames(2);
+    scripted::desktop().saveAnswers.push_back(other);
+    scripted::pushCommand(kCmdSaveProject);
+    ASSERT_TRUE(runQueued());  // other.kvr holds 3 frames
+
+    struct Case {
+        const char* name;
+        Answer answer;
+        const char* saveAs;  // the save dialog's answer; nullptr: cancelled
+        bool loads;
+    } cases[] = {
+        {"yes with a save, then the load", Answer::Yes, "mine", true},
+        {"yes with a cancelled save keeps the project", Answer::Yes, nullptr, false},
+        {"yes with a failed save keeps the project", Answer::Yes, "missing-folder/mine", false},
+        {"no loads without saving", Answer::No, nullptr, true},
+        {"cancel (and Escape) keeps the project", Answer::Cancel, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().projectSaved = true;  // the previous case's frames simply go
+        newProjectCommand(state);
+        addFrames(4);  // five unsaved frames
+        ASSERT_FALSE(doc().projectSaved);
+        scripted::desktop().questions.clear();
+        scripted::desktop().dialogTitles.clear();
+        scripted::desktop().errors.clear();
+        scripted::desktop().questionAnswers.push_back(c.answer);
+        if (c.saveAs != nullptr)
+            scripted::desktop().saveAnswers.push_back(dir.path(c.saveAs));
+        scripted::desktop().openAnswers.push_back(other);
+        scripted::pushCommand(kCmdLoadProject);
+        ASSERT_TRUE(runQueued());
+
+        ASSERT_EQ(scripted::desktop().questions.size(), 1u);
+        EXPECT_EQ(scripted::desktop().questions[0].text,
+                  "Möchten Sie das erstellte Projekt speichern?");
+        const bool opened = std::find(scripted::desktop().dialogTitles.begin(),
+                                      scripted::desktop().dialogTitles.end(),
+                                      "Projekt laden") != scripted::desktop().dialogTitles.end();
+        EXPECT_EQ(opened, c.loads);
+        EXPECT_EQ(doc().frames.size(), c.loads ? 3 : 5);
+        EXPECT_EQ(strip().items.size(), doc().frames.size());
+        EXPECT_EQ(doc().projectSaved, c.loads);
+        if (c.saveAs != nullptr && c.loads) {
+            EXPECT_TRUE(std::filesystem::exists(dir.path(std::string(c.saveAs) + ".kvr")));
+        }
+        scripted::desktop().openAnswers.clear();
+        scripted::desktop().saveAnswers.clear();
+    }
+
+    // From a saved project the dialog opens at once.
+    doc().projectSaved = true;
+    newProjectCommand(state);
+    scripted::desktop().questions.clear();
+    scripted::desktop().openAnswers.push_back(other);
+    scripted::pushCommand(kCmdLoadProject);
+    ASSERT_TRUE(runQueued());
+    EXPECT_TRUE(scripted::desktop().questions.empty());
+    EXPECT_EQ(doc().frames.size(), 3);
+    scripted::pushCommand(kCmdQuit);
+    EXPECT_FALSE(runQueued());
+    EXPECT_TRUE(scripted::desktop().questions.empty());
 }
 
 TEST_F(AppTest, QuitWhenSavedAsksNothing) {
@@ -345,6 +437,10 @@ TEST_F(AppTest, InfoBoxText) {
     EXPECT_GT(blank, 13u);
     EXPECT_EQ(text.find("\r\n", blank + 4), std::string::npos);
     EXPECT_NE(text.find("Kelvaro gezeichnet"), std::string::npos);
+    // The program is free under the MIT licence; the notice says so and reserves nothing.
+    EXPECT_NE(text.find("\u00A9 2026 Die Kelvaro-Entwickler"), std::string::npos);
+    EXPECT_NE(text.find("MIT-Lizenz"), std::string::npos);
+    EXPECT_EQ(text.find("vorbehalten"), std::string::npos);
 }
 
 TEST_F(AppTest, ClosingThePreviewClosesOnlyIt) {
@@ -392,6 +488,7 @@ TEST_F(AppTest, AfterEveryWalkTheHighlightedFrameIsTheOneEdited) {
          }},
         {"load",
          [&] {
+             scripted::desktop().questionAnswers.push_back(Answer::No);
              scripted::desktop().openAnswers.push_back(project);
              scripted::pushCommand(kCmdLoadProject);
          }},

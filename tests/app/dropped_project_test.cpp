@@ -41,11 +41,17 @@ protected:
         ASSERT_TRUE(runQueued());
     }
 
-    // The message "Projekt laden" gives for the same file through its dialog.
+    // The message "Projekt laden" gives for the same file through its dialog, after its
+    // question about unsaved work is answered No and taken off the record.
     std::string dialogMessage(const std::string& path) {
+        const bool asks = !doc().projectSaved;
+        if (asks)
+            scripted::desktop().questionAnswers.push_back(Answer::No);
         scripted::desktop().openAnswers.push_back(path);
         scripted::pushCommand(kCmdLoadProject);
         EXPECT_TRUE(runQueued());
+        if (asks && !scripted::desktop().questions.empty())
+            scripted::desktop().questions.pop_back();
         const std::string text =
             scripted::desktop().errors.empty() ? "" : scripted::desktop().errors[0].text;
         scripted::desktop().errors.clear();

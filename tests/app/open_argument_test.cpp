@@ -109,13 +109,17 @@ TEST_F(OpenArgumentTest, RefusedFileGivesTheDialogsMessageAndLeavesTheDefaultPro
     }
 }
 
-TEST_F(OpenArgumentTest, NameThatNamesNothingIsRefusedWithItsName) {
+// A name typed into the open dialog that names nothing gets the same box as on the command line.
+TEST_F(OpenArgumentTest, NameThatNamesNothingIsRefusedWithItsNameFromEitherWay) {
     const std::string path = dir.path("nowhere.kvr");
+    const std::string fromDialog = dialogMessage(path);
+    EXPECT_TRUE(contains(fromDialog, "„" + path + "“")) << fromDialog;
     openProjectFile(state, path);
     ASSERT_TRUE(runQueued());
     ASSERT_EQ(scripted::desktop().errors.size(), 1u);
+    EXPECT_EQ(scripted::desktop().errors[0].caption, "Projekt laden");
     const std::string& text = scripted::desktop().errors[0].text;
-    EXPECT_TRUE(contains(text, "„" + path + "“")) << text;
+    EXPECT_EQ(text, fromDialog);
     EXPECT_TRUE(contains(text, "nicht gefunden")) << text;
     expectDefaultProject("missing");
 }

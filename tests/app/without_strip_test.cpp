@@ -48,6 +48,7 @@ TEST_F(AppTest, EveryCommandRunsWithoutAStrip) {
     ASSERT_TRUE(runQueued());
     EXPECT_EQ(doc().frames.size(), 6 + 120);
 
+    d.questionAnswers.push_back(Answer::No);  // the series are unsaved work
     d.openAnswers.push_back(dir.path("ohne.kvr"));
     scripted::pushCommand(kCmdLoadProject);
     ASSERT_TRUE(runQueued());

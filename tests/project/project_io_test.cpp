@@ -110,10 +110,19 @@ protected:
         ASSERT_TRUE(runQueued());
     }
     // Dispatched without a pass of the loop after it, whose editor drawing would select the
-    // highlighted frame again and hide where the load itself left the cursor.
+    // highlighted frame again and hide where the load itself left the cursor. Unsaved work is
+    // offered for saving first: answered No here, and that question taken off the record, so
+    // that what a test sees is the load's own.
     void load(const std::string& answer) {
+        const bool asks = !doc().projectSaved;
+        const std::size_t asked = scripted::desktop().questions.size();
+        if (asks)
+            scripted::desktop().questionAnswers.push_back(Answer::No);
         scripted::desktop().openAnswers.push_back(answer);
         dispatchCommand(state, kCmdLoadProject);
+        ASSERT_EQ(scripted::desktop().questions.size(), asked + (asks ? 1 : 0));
+        if (asks)
+            scripted::desktop().questions.pop_back();
     }
 
     ProjectSnapshot snapshot() {
@@ -398,14 +407,16 @@ TEST_F(ProjectFiles, LoadSelectsTheLastLoadedFrameWhateverWasSelectedBefore) {
     }
 }
 
-TEST_F(ProjectFiles, CancelledOrMissingLoadChangesNothingAndSaysNothing) {
+// A cancelled dialog says nothing; a name that names nothing is told, as on the command line.
+TEST_F(ProjectFiles, CancelledOrMissingLoadChangesNothing) {
     struct Case {
         const char* name;
         std::string answer;
+        bool told;
     } cases[] = {
-        {"cancelled dialog", ""},
-        {"file that does not exist", dir.path("nothing.kvr")},
-        {"folder that does not exist", dir.path("nowhere/walk.kvr")},
+        {"cancelled dialog", "", false},
+        {"file that does not exist", dir.path("nothing.kvr"), true},
+        {"folder that does not exist", dir.path("nowhere/walk.kvr"), true},
     };
     addFrames(2);
     selectFrame(1);
@@ -413,9 +424,17 @@ TEST_F(ProjectFiles, CancelledOrMissingLoadChangesNothingAndSaysNothing) {
     ASSERT_FALSE(doc().projectSaved);
     for (const Case& c : cases) {
         const ProjectSnapshot before = snapshot();
+        scripted::desktop().errors.clear();
         load(c.answer);
         expectUnchanged(before, c.name);
-        EXPECT_TRUE(scripted::desktop().errors.empty()) << c.name;
+        if (c.told) {
+            ASSERT_EQ(scripted::desktop().errors.size(), 1u) << c.name;
+            EXPECT_EQ(scripted::desktop().errors[0].caption, "Projekt laden");
+            EXPECT_TRUE(contains(scripted::desktop().errors[0].text, "„" + c.answer + "“"))
+                << scripted::desktop().errors[0].text;
+        } else {
+            EXPECT_TRUE(scripted::desktop().errors.empty()) << c.name;
+        }
         EXPECT_TRUE(scripted::desktop().questions.empty()) << c.name;
     }
     const auto& d = scripted::desktop();
@@ -485,7 +504,7 @@ TEST_F(ProjectFiles, FileWithoutReadPermissionIsRefusedWithAMessage) {
     EXPECT_TRUE(contains(scripted::desktop().errors[0].text, path));
 }
 
-TEST_F(ProjectFiles, LoadingNeverAsksAndLeavesNothingToSave) {
+TEST_F(ProjectFiles, LoadingLeavesNothingToSaveAndTheFileAsItWas) {
     const std::string path = dir.path("walk.kvr");
     writeFile(path, groupText("Image0", kDefaultPose) + groupText("Image1", kDefaultPose));
     addFrames(3);
