@@ -165,8 +165,8 @@ void commandLine(benchmark::State& state, const std::string& form) {
         const Measured raw = rawWriteAndFsyncPerFile(state);
         const std::string folder = emptyFolder("command");
         const std::string target = form == "--gif" ? folder + "/w.gif" : folder + "/w";
-        const cli::CommandLine line =
-            cli::parseCommandLine(std::vector<std::string>{form, target, project});
+        const cli::CommandLine line = cli::parseCommandLine(
+            std::vector<std::string>{form, target, project}, DesktopOptions{});
         int status = -1;
         const Measured work = measure([&] { status = cli::runRenderCommand(line, quiet, false); });
         if (status != 0)

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/version.h"
+#include "messages/file_errors.h"
+#include "platform/files.h"
 
 namespace kelvaro::cli {
 
@@ -18,21 +20,11 @@ namespace {
 constexpr int kMaxGifFramesPerSecond = 50;
 constexpr int kMaxFrameNumber = 2'000'000'000;
 
-// The options the toolkit (Qt 6) takes out of the command line itself, on any of its platforms,
-// each also written with two dashes; their values come as the next argument. Known here so that
-// a wrong call is told before any display is looked at.
-// clang-format off
-constexpr std::array<std::string_view, 17> kToolkitOptionsWithValue = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",  // the platform
-    "-qwindowgeometry", "-qwindowtitle", "-qwindowicon",              // the first window
-    "-geometry", "-title", "-icon",                                   // the same, on X
-    "-session", "-style", "-stylesheet", "-qmljsdebugger",            // the application
-    "-display", "-name", "-visual"};                                  // X alone
-// clang-format on
-constexpr std::array<std::string_view, 6> kToolkitSwitches = {
-    "-reverse", "-widgetcount", "-testability", "-qdevel", "-nograb", "-dograb"};
-constexpr std::array<std::string_view, 3> kToolkitOptionsWithEquals = {
-    "-style=", "-stylesheet=", "-qmljsdebugger="};
+// The rows of the limits table, by name, for the readers below.
+constexpr NumberLimit kFps{"--fps", 1, kMaxGifFramesPerSecond, kDefaultFramesPerSecond};
+constexpr NumberLimit kFrom{"--from", 1, kMaxFrameNumber, std::nullopt};
+constexpr NumberLimit kTo{"--to", 1, kMaxFrameNumber, std::nullopt};
+constexpr NumberLimit kNumberLimits[] = {kFps, kFrom, kTo};
 
 CommandLine usageError(std::string message) {
     CommandLine line;
@@ -45,10 +37,10 @@ bool isOneOf(std::string_view argument, std::span<const std::string_view> names)
     return std::find(names.begin(), names.end(), argument) != names.end();
 }
 
-// The arguments without the toolkit's options and their values. A toolkit option that wants a
+// The arguments without the desktop's options and their values. A desktop option that wants a
 // value and has none is an error; an empty result means none.
-std::vector<std::string> withoutToolkitOptions(std::span<const std::string> arguments,
-                                               std::string& error) {
+std::vector<std::string> withoutDesktopOptions(std::span<const std::string> arguments,
+                                               const DesktopOptions& desktop, std::string& error) {
     std::vector<std::string> left;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -57,16 +49,16 @@ std::vector<std::string> withoutToolkitOptions(std::span<const std::string> argu
                         arguments.end());
             break;
         }
-        // The toolkit reads "--platform" as "-platform".
+        // Qt reads "--platform" as "-platform"; a desktop's options all start with one dash.
         const std::string_view name =
             std::string_view(argument).substr(argument.starts_with("--") ? 1 : 0);
-        if (isOneOf(name, kToolkitSwitches))
+        if (isOneOf(name, desktop.switches))
             continue;
-        if (std::any_of(kToolkitOptionsWithEquals.begin(), kToolkitOptionsWithEquals.end(),
+        if (std::any_of(desktop.withEquals.begin(), desktop.withEquals.end(),
                         [&](std::string_view prefix) { return name.starts_with(prefix); })) {
             continue;
         }
-        if (isOneOf(name, kToolkitOptionsWithValue)) {
+        if (isOneOf(name, desktop.withValue)) {
             if (i + 1 == arguments.size()) {
                 error = argument + " erwartet einen Wert.";
                 return {};
@@ -79,11 +71,12 @@ std::vector<std::string> withoutToolkitOptions(std::span<const std::string> argu
     return left;
 }
 
-std::optional<int> readWholeNumber(std::string_view text, int lowest, int highest) {
+std::optional<int> readWholeNumber(std::string_view text, const NumberLimit& limit) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value < lowest || value > highest)
+    if (text.empty() || error != std::errc{} || stop != end || value < limit.lowest ||
+        value > limit.highest)
         return std::nullopt;
     return value;
 }
@@ -121,11 +114,13 @@ std::optional<std::string> readFormat(CommandLine& line, std::string_view value)
 }
 
 std::optional<std::string> readFps(CommandLine& line, std::string_view value) {
-    // Any rate above the limit is told as too fast once the command is known to be a GIF.
-    const std::optional<int> fps = readWholeNumber(value, 1, std::numeric_limits<int>::max());
+    // Any whole rate above the limit is told as too fast once the command is known to be a GIF.
+    NumberLimit anyRate = kFps;
+    anyRate.highest = std::numeric_limits<int>::max();
+    const std::optional<int> fps = readWholeNumber(value, anyRate);
     if (!fps) {
-        return "--fps erwartet eine ganze Zahl von 1 bis " +
-               std::to_string(kMaxGifFramesPerSecond) + ", nicht „" + std::string(value) + "“.";
+        return "--fps erwartet eine ganze Zahl von " + rangeText(kFps) + ", nicht „" +
+               std::string(value) + "“.";
     }
     line.framesPerSecond = *fps;
     return std::nullopt;
@@ -136,21 +131,21 @@ std::optional<std::string> readMirror(CommandLine& line, std::string_view) {
     return std::nullopt;
 }
 
-std::optional<std::string> readFrameNumber(std::optional<int>& bound, std::string_view name,
+std::optional<std::string> readFrameNumber(std::optional<int>& bound, const NumberLimit& limit,
                                            std::string_view value) {
-    bound = readWholeNumber(value, 1, kMaxFrameNumber);
+    bound = readWholeNumber(value, limit);
     if (!bound)
-        return std::string(name) + " erwartet eine Bildnummer ab 1, nicht „" + std::string(value) +
-               "“.";
+        return std::string(limit.option) + " erwartet eine Bildnummer " + rangeText(limit) +
+               ", nicht „" + std::string(value) + "“.";
     return std::nullopt;
 }
 
 std::optional<std::string> readFrom(CommandLine& line, std::string_view value) {
-    return readFrameNumber(line.from, "--from", value);
+    return readFrameNumber(line.from, kFrom, value);
 }
 
 std::optional<std::string> readTo(CommandLine& line, std::string_view value) {
-    return readFrameNumber(line.to, "--to", value);
+    return readFrameNumber(line.to, kTo, value);
 }
 
 struct RenderOption {
@@ -229,10 +224,9 @@ CommandLine parseRender(std::span<const std::string> arguments) {
         return usageError("--format gilt nur mit --export; ein GIF ist immer ein GIF.");
     if ((seenFps || line.mirror) && line.gifPath.empty())
         return usageError("--fps und --mirror gelten nur mit --gif.");
-    if (line.framesPerSecond > kMaxGifFramesPerSecond) {
+    if (line.framesPerSecond > kFps.highest) {
         return usageError("--fps " + std::to_string(line.framesPerSecond) +
-                          " ist für ein GIF zu schnell: höchstens " +
-                          std::to_string(kMaxGifFramesPerSecond) +
+                          " ist für ein GIF zu schnell: höchstens " + std::to_string(kFps.highest) +
                           " Bilder pro Sekunde, denn eine Bilddauer unter 2 Hundertstelsekunden "
                           "spielen Browser und Betrachter nicht wie geschrieben ab. Schnellere "
                           "Animationen als Einzelbilder mit --export schreiben.");
@@ -248,7 +242,8 @@ CommandLine parseRender(std::span<const std::string> arguments) {
 
 }  // namespace
 
-CommandLine parseCommandLine(std::span<const std::string> arguments) {
+CommandLine parseCommandLine(std::span<const std::string> arguments,
+                             const DesktopOptions& desktop) {
     const auto has = [&](std::string_view option) {
         return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
     };
@@ -266,10 +261,10 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
                     [](const std::string& a) { return isRenderOption(a); })) {
         return parseRender(arguments);
     }
-    // The window: read now, with the toolkit's options set aside, so that a wrong call is told
+    // The window: read now, with the desktop's options set aside, so that a wrong call is told
     // with or without a display.
     std::string error;
-    const std::vector<std::string> ours = withoutToolkitOptions(arguments, error);
+    const std::vector<std::string> ours = withoutDesktopOptions(arguments, desktop, error);
     if (!error.empty())
         return usageError(error);
     return parseWindowArguments(ours);
@@ -295,43 +290,118 @@ CommandLine parseWindowArguments(std::span<const std::string> arguments) {
     return line;
 }
 
+std::span<const NumberLimit> numberLimits() {
+    return kNumberLimits;
+}
+
+std::string rangeText(const NumberLimit& limit) {
+    if (limit.highest == kMaxFrameNumber)
+        return "ab " + std::to_string(limit.lowest);
+    return std::to_string(limit.lowest) + " bis " + std::to_string(limit.highest);
+}
+
+std::vector<StatusMeaning> exitStatuses() {
+    return {
+        {kSuccess,
+         "Erledigt: die Bilder oder das GIF sind geschrieben, die Hilfe oder die "
+         "Version ist ausgegeben, oder das Fenster wurde geschlossen."},
+        {kFailure,
+         "Eine Datei konnte nicht gelesen oder geschrieben werden (die Meldung auf der "
+         "Standardfehlerausgabe nennt sie und den Grund), die Hilfe oder die Version "
+         "konnte nicht vollständig ausgegeben werden, oder das Fenster konnte nicht "
+         "starten oder hat seine grafische Oberfläche verloren."},
+        {kUsage,
+         "Falscher Aufruf: eine unbekannte Option, ein fehlender oder ungültiger Wert, "
+         "mehr als eine Projektdatei, --fps über " +
+             std::to_string(kFps.highest) +
+             ", --export - oder --gif - auf einem Terminal; gemeldet, bevor eine "
+             "grafische Oberfläche gesucht wird."},
+    };
+}
+
 std::string versionText() {
     return "Kelvaro " KELVARO_VERSION "\n";
 }
 
-std::string usageHint() {
-    return "Hilfe: kelvaro --help\n";
+std::string usageErrorText(std::string_view problem) {
+    return "kelvaro: " + std::string(problem) + "\nHilfe: kelvaro --help\n";
 }
 
-std::string helpText() {
-    return "Aufruf: kelvaro [PROJEKT.kvr]\n"
-           "       kelvaro --export BASIS [--format bmp|png] [--from A] [--to B] PROJEKT.kvr\n"
-           "       kelvaro --gif DATEI.gif [--fps N] [--mirror] [--from A] [--to B] PROJEKT.kvr\n"
-           "\n"
-           "Kelvaro " KELVARO_VERSION
-           " zeichnet Strichmännchen-Animationen. Ohne Angaben beginnt es ein\n"
-           "neues Projekt; mit einer Projektdatei öffnet es diese wie „Projekt laden“.\n"
-           "\n"
-           "Ohne Fenster und ohne Bildschirm:\n"
-           "  --export BASIS    schreibt jedes Bild wie „Bilder exportieren“ als BASIS0l.bmp,\n"
-           "                    gespiegelt als BASIS0r.bmp, dann BASIS1l.bmp … (ab 0 gezählt);\n"
-           "                    hält bei der ersten Datei an, die nicht geschrieben werden kann\n"
-           "  --format png      dieselben Bilder verlustfrei als PNG-Dateien\n"
-           "  --gif DATEI.gif   ein GIF aller Bilder, das endlos läuft, verlustfrei;\n"
-           "                    „--gif -“ schreibt es in die Standardausgabe (--export nicht)\n"
-           "  --fps N           Bilder pro Sekunde des GIF wie in der Vorschau, 1 bis 50\n"
-           "                    (Vorgabe 20); schnellere GIFs spielen Betrachter langsamer ab\n"
-           "  --mirror          das GIF aus den gespiegelten Bildern\n"
-           "  --from A --to B   nur die Bilder A bis B, ab 1 gezählt wie im Bildstreifen\n"
-           "\n"
-           "  --help            diese Hilfe\n"
-           "  --version         die Version\n"
-           "\n"
-           "Qt-Optionen wie -platform gelten für das Fenster.\n"
-           "Ein Pfad, der auf eine benannte Pipe oder ein Gerät zeigt, wird direkt beschrieben;\n"
-           "ein Ordner, ein Socket oder ein Blockgerät wird nicht überschrieben.\n"
-           "Rückgabewert: 0 erfolgreich, 1 Fehler (auch ohne erreichbare grafische Oberfläche),\n"
-           "2 falscher Aufruf.\n";
+namespace {
+
+// Breaks the text into lines of at most `width` characters (counted as code points), each
+// begun with `indent`.
+std::string wrapped(std::string_view text, std::size_t width, std::string_view indent) {
+    const auto length = [](std::string_view s) {
+        return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    };
+    std::string out;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t stop = text.find(' ', start);
+        if (stop == std::string_view::npos)
+            stop = text.size();
+        const std::string_view word = text.substr(start, stop - start);
+        if (!line.empty() && length(line) + 1 + length(word) > width) {
+            out.append(indent).append(line).append("\n");
+            line.clear();
+        }
+        if (!line.empty())
+            line += ' ';
+        line += word;
+        start = stop + 1;
+    }
+    if (!line.empty())
+        out.append(indent).append(line).append("\n");
+    return out;
+}
+
+}  // namespace
+
+std::string helpText(const DesktopOptions& desktop) {
+    std::string help =
+        "Aufruf: kelvaro [PROJEKT.kvr]\n"
+        "       kelvaro --export BASIS [--format bmp|png] [--from A] [--to B] PROJEKT.kvr\n"
+        "       kelvaro --gif DATEI.gif [--fps N] [--mirror] [--from A] [--to B] PROJEKT.kvr\n"
+        "\n"
+        "Kelvaro " KELVARO_VERSION
+        " zeichnet Strichmännchen-Animationen. Ohne Angaben beginnt es ein\n"
+        "neues Projekt; mit einer Projektdatei öffnet es diese wie „Projekt laden“.\n"
+        "\n"
+        "Ohne Fenster und ohne Bildschirm:\n"
+        "  --export BASIS    schreibt jedes Bild wie „Bilder exportieren“ als BASIS0l.bmp,\n"
+        "                    gespiegelt als BASIS0r.bmp, dann BASIS1l.bmp … (ab 0 gezählt);\n"
+        "                    hält bei der ersten Datei an, die nicht geschrieben werden kann\n"
+        "  --format png      dieselben Bilder verlustfrei als PNG-Dateien\n"
+        "  --gif DATEI.gif   ein GIF aller Bilder, das endlos läuft, verlustfrei;\n"
+        "                    „--gif -“ schreibt es in die Standardausgabe, wenn diese kein\n"
+        "                    Terminal ist (--export nicht)\n"
+        "  --fps N           Bilder pro Sekunde des GIF wie in der Vorschau, " +
+        rangeText(kFps) + "\n" + "                    (Vorgabe " + std::to_string(*kFps.fallback) +
+        "); schnellere GIFs spielen Betrachter langsamer ab\n"
+        "  --mirror          das GIF aus den gespiegelten Bildern\n"
+        "  --from A --to B   nur die Bilder A bis B, " +
+        rangeText(kFrom) +
+        " gezählt wie im Bildstreifen\n"
+        "\n"
+        "  --help            diese Hilfe\n"
+        "  --version         die Version\n"
+        "\n";
+    if (!desktop.help.empty())
+        help += std::string(desktop.help) + "\n";
+    help += wrapped(
+        "Ein Pfad, der auf eine benannte Pipe oder ein Gerät zeigt, wird direkt "
+        "beschrieben; " +
+            files::listOfTargets(files::refusedTargetKinds()) + " wird nicht überschrieben.",
+        78, "");
+    help += "\nRückgabewert:\n";
+    for (const StatusMeaning& status : exitStatuses())
+        help +=
+            "  " + std::to_string(status.status) + wrapped(status.meaning, 73, "     ").substr(3);
+    return help;
 }
 
 }  // namespace kelvaro::cli

@@ -137,21 +137,29 @@ int answer(const std::string& text, std::FILE* messages) {
 
 }  // namespace
 
-int reportUsageError(const CommandLine& command, std::FILE* messages) {
-    say(messages, "kelvaro: " + command.usageError);
-    say(messages, usageHint());
+int reportUsageError(std::string_view problem, std::FILE* messages) {
+    say(messages, usageErrorText(problem));
     return kUsage;
 }
 
-int runWithoutWindow(const CommandLine& command, std::FILE* messages, bool progressLine) {
+int runWithoutWindow(const CommandLine& command, const DesktopOptions& desktop, std::FILE* messages,
+                     bool progressLine) {
     switch (command.action) {
         case Action::Help:
-            return answer(helpText(), messages);
+            return answer(helpText(desktop), messages);
         case Action::Version:
             return answer(versionText(), messages);
         case Action::UsageError:
-            return reportUsageError(command, messages);
+            return reportUsageError(command.usageError, messages);
         case Action::Render:
+            // A GIF on a terminal would only garble it; compressors refuse the same.
+            if (command.gifPath == "-" && files::standardOutputIsTerminal()) {
+                return reportUsageError(
+                    "--gif - schreibt das GIF in die Standardausgabe, und die ist ein Terminal. "
+                    "Die Ausgabe in eine Datei oder Pipe umleiten oder nach --gif einen "
+                    "Dateinamen angeben.",
+                    messages);
+            }
             return runRenderCommand(command, messages, progressLine);
         case Action::Window:
             break;  // main() starts the window
@@ -174,11 +182,11 @@ int runRenderCommand(const CommandLine& command, std::FILE* messages, bool progr
     const int from = command.from.value_or(1);
     const int to = command.to.value_or(count);
     if (from > count || to > count) {
-        say(messages, "Das Projekt „" + command.project + "“ hat " + std::to_string(count) +
-                          (count == 1 ? " Bild" : " Bilder") + "; Bild " +
-                          std::to_string(from > count ? from : to) + " gibt es nicht.");
-        say(messages, usageHint());
-        return kUsage;
+        return reportUsageError("Das Projekt „" + command.project + "“ hat " +
+                                    std::to_string(count) + (count == 1 ? " Bild" : " Bilder") +
+                                    "; Bild " + std::to_string(from > count ? from : to) +
+                                    " gibt es nicht.",
+                                messages);
     }
     const int status = command.gifPath.empty()
                            ? writePictures(doc, command, from - 1, to - 1, messages, progressLine)

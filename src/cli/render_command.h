@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "cli/command_line.h"
 
 namespace kelvaro::cli {
-
-enum ExitStatus : int { kSuccess = 0, kFailure = 1, kUsage = 2 };
 
 // Reads the project as "Projekt laden" does and writes the pictures or the GIF the command asks
 // for, without a display. The pictures stop at the first file that cannot be written; a GIF
@@ -17,11 +16,11 @@ enum ExitStatus : int { kSuccess = 0, kFailure = 1, kUsage = 2 };
 
 // Everything the command line asks for that needs no window: the help and the version on
 // standard output (status 1 when they could not be written completely), a usage error, or a
-// render. Returns the exit status.
-[[nodiscard]] int runWithoutWindow(const CommandLine& command, std::FILE* messages,
-                                   bool progressLine);
+// render. `desktop` is what the help says of the desktop's options. Returns the exit status.
+[[nodiscard]] int runWithoutWindow(const CommandLine& command, const DesktopOptions& desktop,
+                                   std::FILE* messages, bool progressLine);
 
-// The message and status of a wrong call.
-[[nodiscard]] int reportUsageError(const CommandLine& command, std::FILE* messages);
+// Tells a wrong call in the one form all of them have; returns its status.
+[[nodiscard]] int reportUsageError(std::string_view problem, std::FILE* messages);
 
 }  // namespace kelvaro::cli

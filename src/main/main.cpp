@@ -26,20 +26,21 @@ int runProgram(int argc, char** argv) {
     // The whole command line is read before any display is looked at, so a wrong call is status 2
     // with or without one. Everything that needs no window is answered before the toolkit starts,
     // so it works without a display and without any of the toolkit's platform plug-ins.
-    const cli::CommandLine line = cli::parseCommandLine(argumentsOf(argc, argv));
+    const DesktopOptions desktop = platform::desktopOptions();
+    const cli::CommandLine line = cli::parseCommandLine(argumentsOf(argc, argv), desktop);
     if (line.action != cli::Action::Window)
-        return cli::runWithoutWindow(line, stderr, ::isatty(STDERR_FILENO) == 1);
+        return cli::runWithoutWindow(line, desktop, stderr, ::isatty(STDERR_FILENO) == 1);
 
     platform::useCommandLine(argc, argv);
     // No display to be reached: the platform has said what it could not reach.
     if (!platform::initialise())
         return cli::kFailure;
-    // The toolkit has taken out its own options; what is left is ours. It was read above with the
-    // toolkit's options set aside; this reading of what the toolkit really left decides.
+    // The desktop has taken out its own options; what is left is ours. It was read above with the
+    // desktop's options set aside; this reading of what the desktop really left decides.
     const cli::CommandLine window = cli::parseWindowArguments(argumentsOf(argc, argv));
     if (window.action == cli::Action::UsageError) {
         platform::shutdown();
-        return cli::reportUsageError(window, stderr);
+        return cli::reportUsageError(window.usageError, stderr);
     }
     return runApplication(window.project);
 }

@@ -42,4 +42,33 @@ std::string describe(const Error& error) {
     return "Fehler: " + (error.detail.empty() ? std::string("unbekannte Ursache") : error.detail);
 }
 
+namespace {
+
+std::string targetNoun(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::IsFolder:
+            return "ein Ordner";
+        case ErrorKind::Socket:
+            return "ein Socket";
+        case ErrorKind::BlockDevice:
+            return "ein Blockgerät";
+        case ErrorKind::NotRegularFile:
+            return "eine benannte Pipe oder ein Gerät";
+        default:
+            return "eine solche Datei";
+    }
+}
+
+}  // namespace
+
+std::string listOfTargets(std::span<const ErrorKind> kinds) {
+    std::string list;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == kinds.size() ? " oder " : ", ";
+        list += targetNoun(kinds[i]);
+    }
+    return list;
+}
+
 }  // namespace kelvaro::files

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ enum class FolderSync { EachFile, ByCaller };
 // Writes bytes to the process's standard output, whatever it is (a pipe, a terminal, a file),
 // all of them or an error. A reader that went away is PipeClosed; the process is not killed for it.
 [[nodiscard]] std::optional<Error> writeStandardOutput(const std::vector<std::uint8_t>& bytes);
+
+// Whether standard output is a terminal, where binary data would only garble the screen.
+[[nodiscard]] bool standardOutputIsTerminal();
+
+// The kinds of existing target that replaceFile refuses on this system, in the order --help
+// names them: a folder everywhere, and sockets and block devices where the system has them.
+[[nodiscard]] std::span<const ErrorKind> refusedTargetKinds();
 
 // Makes the renames into the folder that holds `path` durable.
 void syncFolderOf(const std::string& path);

@@ -8,6 +8,7 @@
 
 #include "base/colour.h"
 #include "base/geometry.h"
+#include "platform/command_options.h"
 #include "platform/events.h"
 #include "platform/ids.h"
 #include "platform/ui_spec.h"
@@ -23,6 +24,8 @@ namespace kelvaro::platform {
 // its own options out of it (argc and argv then hold what is left). Both must live until
 // shutdown. Without this call the desktop sees only the program's name.
 void useCommandLine(int& argc, char** argv);
+// The options this desktop takes out of the command line; answered without starting anything.
+DesktopOptions desktopOptions();
 // Starts the desktop. False when it cannot run (no display to reach); it has then told why.
 bool initialise();
 void shutdown();                 // closes every window and releases what the toolkit holds

@@ -12,6 +12,30 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// A desktop that takes options of its own, as Qt does.
+constexpr std::string_view kWithValue[] = {"-platform", "-display",    "-style",
+                                           "-geometry", "-stylesheet", "-name"};
+constexpr std::string_view kSwitches[] = {"-reverse", "-nograb"};
+constexpr std::string_view kWithEquals[] = {"-style=", "-qmljsdebugger="};
+const DesktopOptions kToolkit{kWithValue, kSwitches, kWithEquals, "Toolkit-Optionen gelten."};
+
+CommandLine parse(const std::vector<std::string>& arguments) {
+    return parseCommandLine(arguments, kToolkit);
+}
+
+// The text with every run of blanks and line breaks made one blank.
+std::string flowed(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    return out;
+}
+
 TEST(ParseCommandLine, OwnOptionsDecideAndTheRestIsLeftForTheWindow) {
     struct Case {
         const char* name;
@@ -32,11 +56,11 @@ TEST(ParseCommandLine, OwnOptionsDecideAndTheRestIsLeftForTheWindow) {
         {"gif", {"--gif", "walk.gif", "walk.kvr"}, Action::Render},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parseCommandLine(c.arguments).action, c.action) << c.name;
+        EXPECT_EQ(parse(c.arguments).action, c.action) << c.name;
 }
 
 TEST(ParseCommandLine, RenderOptionsAreReadWithTheirValues) {
-    const CommandLine png = parseCommandLine(std::vector<std::string>{
+    const CommandLine png = parse(std::vector<std::string>{
         "--format", "png", "--from", "2", "--to=5", "--export", "out/w", "walk.kvr"});
     ASSERT_EQ(png.action, Action::Render) << png.usageError;
     EXPECT_EQ(png.outBase, "out/w");
@@ -46,8 +70,8 @@ TEST(ParseCommandLine, RenderOptionsAreReadWithTheirValues) {
     EXPECT_EQ(png.project, "walk.kvr");
     EXPECT_TRUE(png.gifPath.empty());
 
-    const CommandLine gif = parseCommandLine(
-        std::vector<std::string>{"walk.kvr", "--gif", "w.gif", "--fps", "7", "--mirror"});
+    const CommandLine gif =
+        parse(std::vector<std::string>{"walk.kvr", "--gif", "w.gif", "--fps", "7", "--mirror"});
     ASSERT_EQ(gif.action, Action::Render) << gif.usageError;
     EXPECT_EQ(gif.gifPath, "w.gif");
     EXPECT_EQ(gif.framesPerSecond, 7);
@@ -56,7 +80,7 @@ TEST(ParseCommandLine, RenderOptionsAreReadWithTheirValues) {
     EXPECT_EQ(gif.format, PictureFormat::Bmp);
 
     const CommandLine defaults =
-        parseCommandLine(std::vector<std::string>{"--gif", "w.gif", "--", "-odd.kvr"});
+        parse(std::vector<std::string>{"--gif", "w.gif", "--", "-odd.kvr"});
     ASSERT_EQ(defaults.action, Action::Render) << defaults.usageError;
     EXPECT_EQ(defaults.framesPerSecond, 20);
     EXPECT_FALSE(defaults.mirror);
@@ -94,7 +118,7 @@ TEST(ParseCommandLine, MistakesAreUsageErrorsThatSayWhat) {
         {{"--gif", "w.gif", "--loop", "p.kvr"}, "--loop"},
     };
     for (const Case& c : cases) {
-        const CommandLine line = parseCommandLine(c.arguments);
+        const CommandLine line = parse(c.arguments);
         EXPECT_EQ(line.action, Action::UsageError) << c.says;
         EXPECT_TRUE(contains(line.usageError, c.says)) << c.says << ": " << line.usageError;
     }
@@ -103,11 +127,11 @@ TEST(ParseCommandLine, MistakesAreUsageErrorsThatSayWhat) {
 TEST(ParseCommandLine, GifRatesUpToFiftyAndStandardOutputAreAccepted) {
     for (const char* fps : {"1", "12", "49", "50"}) {
         const CommandLine line =
-            parseCommandLine(std::vector<std::string>{"--gif", "w.gif", "--fps", fps, "p.kvr"});
+            parse(std::vector<std::string>{"--gif", "w.gif", "--fps", fps, "p.kvr"});
         ASSERT_EQ(line.action, Action::Render) << fps << ": " << line.usageError;
         EXPECT_EQ(std::to_string(line.framesPerSecond), fps);
     }
-    const CommandLine out = parseCommandLine(std::vector<std::string>{"--gif", "-", "p.kvr"});
+    const CommandLine out = parse(std::vector<std::string>{"--gif", "-", "p.kvr"});
     ASSERT_EQ(out.action, Action::Render) << out.usageError;
     EXPECT_EQ(out.gifPath, "-");
     EXPECT_EQ(out.project, "p.kvr");
@@ -136,7 +160,7 @@ TEST(ParseCommandLine, WindowArgumentsAreCheckedWithTheToolkitsOptionsSetAside) 
         {{"--fullscreen", "-platform", "xcb"}, Action::UsageError, "--fullscreen"},
     };
     for (const Case& c : cases) {
-        const CommandLine line = parseCommandLine(c.arguments);
+        const CommandLine line = parse(c.arguments);
         const std::string trace = c.arguments.front();
         ASSERT_EQ(line.action, c.action) << trace << ": " << line.usageError;
         if (c.action == Action::Window) {
@@ -165,13 +189,93 @@ TEST(ParseWindowArguments, NothingOrOneProjectFile) {
 
 TEST(HelpAndVersion, GermanTextsNamingEveryOptionAndTheVersion) {
     EXPECT_EQ(versionText(), "Kelvaro 2.3\n");
-    const std::string help = helpText();
+    const std::string help = helpText(kToolkit);
     for (const char* part :
          {"Aufruf: kelvaro", "--export BASIS", "--format", "--gif DATEI.gif", "--fps", "--mirror",
-          "--from A", "--to B", "--help", "--version", "Projekt laden", "Rückgabewert", "-platform",
-          "--gif -", "Standardausgabe", "1 bis 50", "ersten Datei"}) {
+          "--from A", "--to B", "--help", "--version", "Projekt laden", "Rückgabewert",
+          "Toolkit-Optionen gelten.", "--gif -", "Standardausgabe", "1 bis 50", "ersten Datei"}) {
         EXPECT_TRUE(contains(help, part)) << part;
     }
+}
+
+// A desktop that takes no options of its own (Win32) leaves Qt's words wrong calls, told before
+// anything starts, and its help names no such options.
+TEST(ParseCommandLine, ADesktopWithoutOptionsOfItsOwnRefusesTheToolkitsWords) {
+    const DesktopOptions none;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-style", "fusion", "walk.kvr"},
+          std::vector<std::string>{"-platform", "offscreen"},
+          std::vector<std::string>{"-reverse"}}) {
+        const CommandLine line = parseCommandLine(arguments, none);
+        EXPECT_EQ(line.action, Action::UsageError) << arguments.front();
+        EXPECT_TRUE(contains(line.usageError, "Unbekannte Option „" + arguments.front()))
+            << line.usageError;
+    }
+    EXPECT_EQ(parseCommandLine(std::vector<std::string>{"walk.kvr"}, none).project, "walk.kvr");
+    EXPECT_FALSE(contains(helpText(none), "Optionen wie -platform"));
+    EXPECT_FALSE(contains(helpText(none), "Toolkit"));
+}
+
+// Each row of the limits table is what the reader enforces: both ends taken, one beyond either
+// refused in words that give the range, and the default when the option is left out.
+TEST(NumberLimits, EveryRangeIsEnforcedAtBothEnds) {
+    const auto commandWith = [](std::string_view option, long long value) {
+        return parse({"--gif", "w.gif", std::string(option), std::to_string(value), "p.kvr"});
+    };
+    ASSERT_FALSE(numberLimits().empty());
+    for (const NumberLimit& limit : numberLimits()) {
+        SCOPED_TRACE(std::string(limit.option));
+        for (const long long inside :
+             {static_cast<long long>(limit.lowest), static_cast<long long>(limit.highest)}) {
+            const CommandLine line = commandWith(limit.option, inside);
+            EXPECT_EQ(line.action, Action::Render) << inside << ": " << line.usageError;
+        }
+        for (const long long outside : {static_cast<long long>(limit.lowest) - 1,
+                                        static_cast<long long>(limit.highest) + 1}) {
+            const CommandLine line = commandWith(limit.option, outside);
+            EXPECT_EQ(line.action, Action::UsageError) << outside;
+            EXPECT_TRUE(contains(line.usageError, std::string(limit.option))) << line.usageError;
+        }
+        const CommandLine tooLow = commandWith(limit.option, limit.lowest - 1LL);
+        EXPECT_TRUE(contains(tooLow.usageError, rangeText(limit))) << tooLow.usageError;
+        EXPECT_TRUE(contains(helpText(kToolkit), rangeText(limit))) << rangeText(limit);
+    }
+    const CommandLine plain = parse({"--gif", "w.gif", "p.kvr"});
+    EXPECT_EQ(plain.framesPerSecond, numberLimits()[0].fallback);
+    EXPECT_EQ(numberLimits()[0].option, "--fps");
+    EXPECT_EQ(rangeText(numberLimits()[0]), "1 bis 50");
+}
+
+TEST(ExitStatuses, TheTableHoldsTheStatusesTheProgramEndsWithAndTheHelpExplainsEach) {
+    const std::vector<StatusMeaning> statuses = exitStatuses();
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0].status, kSuccess);
+    EXPECT_EQ(statuses[1].status, kFailure);
+    EXPECT_EQ(statuses[2].status, kUsage);
+    const std::string help = flowed(helpText(kToolkit));
+    for (const StatusMeaning& status : statuses)
+        EXPECT_TRUE(contains(help, std::to_string(status.status) + " " + status.meaning))
+            << status.meaning;
+    EXPECT_TRUE(contains(statuses[2].meaning, "--fps über 50"));
+}
+
+TEST(UsageErrors, OneFormForEveryWrongCall) {
+    EXPECT_EQ(usageErrorText("Unbekannte Option „-x“."),
+              "kelvaro: Unbekannte Option „-x“.\nHilfe: kelvaro --help\n");
+}
+
+// What the file layer refuses to write over is said as it holds on the system the program runs
+// on: Windows has no sockets or block devices to name.
+TEST(HelpAndVersion, TheTargetsNeverWrittenOverAreTheFileLayersOwn) {
+    const std::string help = flowed(helpText(DesktopOptions{}));
+#ifdef _WIN32
+    EXPECT_TRUE(contains(help, "beschrieben; ein Ordner wird nicht überschrieben.")) << help;
+    EXPECT_FALSE(contains(help, "Socket"));
+#else
+    EXPECT_TRUE(
+        contains(help, "ein Ordner, ein Socket oder ein Blockgerät wird nicht überschrieben."))
+        << help;
+#endif
 }
 
 }  // namespace

@@ -47,12 +47,12 @@ struct Outcome {
 // The command line as the program's main() runs it when it needs no window, messages caught
 // instead of printed.
 Outcome runWithoutWindow(const std::vector<std::string>& arguments, bool progressLine = false) {
-    const cli::CommandLine line = cli::parseCommandLine(arguments);
+    const cli::CommandLine line = cli::parseCommandLine(arguments, DesktopOptions{});
     Outcome run;
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* messages = open_memstream(&text, &size);
-    run.status = cli::runWithoutWindow(line, messages, progressLine);
+    run.status = cli::runWithoutWindow(line, DesktopOptions{}, messages, progressLine);
     std::fclose(messages);
     run.messages.assign(text, size);
     std::free(text);
@@ -61,8 +61,8 @@ Outcome runWithoutWindow(const std::vector<std::string>& arguments, bool progres
 
 // A render command; the arguments must make one.
 Outcome runCommand(const std::vector<std::string>& arguments, bool progressLine = false) {
-    EXPECT_EQ(cli::parseCommandLine(arguments).action, cli::Action::Render)
-        << cli::parseCommandLine(arguments).usageError;
+    const cli::CommandLine line = cli::parseCommandLine(arguments, DesktopOptions{});
+    EXPECT_EQ(line.action, cli::Action::Render) << line.usageError;
     return runWithoutWindow(arguments, progressLine);
 }
 
@@ -285,7 +285,9 @@ TEST_F(RenderCommandTest, FramesOutsideTheProjectAreAUsageErrorAndWriteNothing) 
             arguments.insert(arguments.end(), c.range.begin(), c.range.end());
             const Outcome run = runCommand(arguments);
             EXPECT_EQ(run.status, 2) << c.says;
+            EXPECT_EQ(run.messages.rfind("kelvaro: ", 0), 0u) << run.messages;
             EXPECT_TRUE(contains(run.messages, c.says)) << run.messages;
+            EXPECT_TRUE(contains(run.messages, "kelvaro --help")) << run.messages;
             EXPECT_TRUE(contains(run.messages, "6 Bilder")) << run.messages;
             EXPECT_TRUE(contains(run.messages, project)) << run.messages;
         }
@@ -427,11 +429,56 @@ TEST_F(RenderCommandTest, WrongCallsAreStatusTwoAndSayWhat) {
     for (const Case& c : cases) {
         const Outcome run = runWithoutWindow(c.arguments);
         EXPECT_EQ(run.status, 2) << c.says;
+        EXPECT_EQ(run.messages.rfind("kelvaro: ", 0), 0u) << run.messages;
         EXPECT_TRUE(contains(run.messages, c.says)) << run.messages;
         EXPECT_TRUE(contains(run.messages, "kelvaro --help")) << run.messages;
     }
     EXPECT_FALSE(fs::exists(dir.path("w.gif")));
     EXPECT_FALSE(fs::exists(dir.path("-")));
+}
+
+// Runs `work` with the process's standard output on a terminal of its own.
+void withStandardOutputOnATerminal(const std::function<void()>& work) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(terminal, STDOUT_FILENO);
+    ::close(terminal);
+    work();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(master);
+}
+
+// Binary data would garble a terminal: "--gif -" there is a wrong call, told before the project
+// is read, while a file or a pipe as standard output takes the GIF.
+TEST_F(RenderCommandTest, GifToStandardOutputOnATerminalIsAWrongCall) {
+    const std::string project = posedProject();
+    Outcome onTerminal;
+    withStandardOutputOnATerminal([&] {
+        onTerminal = runWithoutWindow({"--gif", "-", project});
+    });
+    EXPECT_EQ(onTerminal.status, 2);
+    EXPECT_EQ(onTerminal.messages.rfind("kelvaro: --gif - ", 0), 0u) << onTerminal.messages;
+    EXPECT_TRUE(contains(onTerminal.messages, "Terminal")) << onTerminal.messages;
+    EXPECT_TRUE(contains(onTerminal.messages, "kelvaro --help")) << onTerminal.messages;
+
+    Outcome missingOnTerminal;
+    withStandardOutputOnATerminal([&] {
+        missingOnTerminal = runWithoutWindow({"--gif", "-", dir.path("missing.kvr")});
+    });
+    EXPECT_EQ(missingOnTerminal.status, 2) << missingOnTerminal.messages;
+
+    const std::string caught = dir.path("out.gif");
+    Outcome toFile;
+    withStandardOutputTo(caught, [&] { toFile = runWithoutWindow({"--gif", "-", project}); });
+    EXPECT_EQ(toFile.status, 0) << toFile.messages;
+    EXPECT_EQ(cli::testing::decodeGif(fileBytes(caught)).frames.size(), 6u);
 }
 
 // Up to 50 frames a second the delays keep the preview's timing, the remainder carried on, and
@@ -461,7 +508,7 @@ TEST_F(RenderCommandTest, HelpAndVersionThatCannotBeWrittenEndWithStatusOne) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.messages, "");
     const std::vector<std::uint8_t> text = fileBytes(caught);
-    EXPECT_EQ(std::string(text.begin(), text.end()), cli::helpText());
+    EXPECT_EQ(std::string(text.begin(), text.end()), cli::helpText(DesktopOptions{}));
 
     // A device of our own that is always full, as /dev/full is.
     const std::string full = dir.path("full");

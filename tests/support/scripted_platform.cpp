@@ -87,6 +87,10 @@ namespace kelvaro::platform {
 using scripted::desktop;
 using scripted::Desktop;
 
+DesktopOptions desktopOptions() {
+    return desktop().commandOptions;
+}
+
 void useCommandLine(int&, char**) {}
 
 bool initialise() {

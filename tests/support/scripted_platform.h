@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "platform/command_options.h"
 #include "platform/events.h"
 #include "platform/ui_spec.h"
 #include "raster/image.h"
@@ -50,6 +51,8 @@ struct Desktop {
     std::vector<std::optional<std::int64_t>> sleeps;
     std::deque<TimedAction> timedActions;  // in the order of `at`
 
+    // The scripted desktop takes no options of its own unless a test gives it some.
+    DesktopOptions commandOptions;
     bool failMainWindow = false;
     bool mainWindowOpen = false;
     bool previewOpen = false;

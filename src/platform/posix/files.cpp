@@ -534,6 +534,16 @@ std::optional<Error> writeStandardOutput(const std::vector<std::uint8_t>& bytes)
     return std::nullopt;
 }
 
+bool standardOutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+std::span<const ErrorKind> refusedTargetKinds() {
+    static constexpr ErrorKind kRefused[] = {ErrorKind::IsFolder, ErrorKind::Socket,
+                                             ErrorKind::BlockDevice};
+    return kRefused;
+}
+
 void syncFolderOf(const std::string& path) {
     std::string target;
     if (followLinks(path, target) != 0)

@@ -71,7 +71,26 @@ void registerGadget(int gadget, QWidget* widget) {
     gui().gadgets[gadget] = widget;
 }
 
+// The options Qt 6 takes out of the command line itself, on any of its platforms, each also
+// written with two dashes; their values come as the next argument.
+// clang-format off
+constexpr std::string_view kOptionsWithValue[] = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",  // the platform
+    "-qwindowgeometry", "-qwindowtitle", "-qwindowicon",              // the first window
+    "-geometry", "-title", "-icon",                                   // the same, on X
+    "-session", "-style", "-stylesheet", "-qmljsdebugger",            // the application
+    "-display", "-name", "-visual"};                                  // X alone
+// clang-format on
+constexpr std::string_view kSwitches[] = {"-reverse", "-widgetcount", "-testability",
+                                          "-qdevel",  "-nograb",      "-dograb"};
+constexpr std::string_view kOptionsWithEquals[] = {"-style=", "-stylesheet=", "-qmljsdebugger="};
+
 }  // namespace qt
+
+DesktopOptions desktopOptions() {
+    return {qt::kOptionsWithValue, qt::kSwitches, qt::kOptionsWithEquals,
+            "Qt-Optionen wie -platform, -style und -display gelten für das Fenster."};
+}
 
 void useCommandLine(int& argc, char** argv) {
     qt::commandLine() = qt::CommandLine{&argc, argv};

@@ -182,6 +182,10 @@ ModalScope::~ModalScope() {
 }  // namespace win32
 
 // The system hands the program no options of its own: every argument is the program's.
+DesktopOptions desktopOptions() {
+    return {};
+}
+
 void useCommandLine(int&, char**) {}
 
 bool initialise() {

@@ -1,9 +1,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min stays usable beside it
 #endif
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -608,6 +610,25 @@ std::optional<Error> writeStandardOutput(const std::vector<std::uint8_t>& bytes)
     if (const DWORD code = writeInPlace(output, bytes, false); code != 0)
         return errorFrom(code, {});
     return std::nullopt;
+}
+
+// A console answers GetConsoleMode; a pipe, a file and the NUL device do not. A program started
+// from a console without a redirected output has its C stream reopened onto the console while
+// the system's handle stays empty, so the stream's own handle is asked too.
+bool standardOutputIsTerminal() {
+    DWORD mode = 0;
+    const auto isConsole = [&](HANDLE handle) {
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+               ::GetConsoleMode(handle, &mode) != 0;
+    };
+    return isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)) ||
+           isConsole(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stdout))));
+}
+
+// Windows has no sockets or block devices among the names a path can give.
+std::span<const ErrorKind> refusedTargetKinds() {
+    static constexpr ErrorKind kRefused[] = {ErrorKind::IsFolder};
+    return kRefused;
 }
 
 void syncFolderOf(const std::string& path) {
