@@ -234,6 +234,15 @@ for format in bmp png; do
         fail "kelvaro --export --format $format"
 done
 [ "$(ls "$cli/windows" | wc -l)" = 12 ] || fail "kelvaro.exe --export wrote $(ls "$cli/windows")"
+# The Win32 desktop takes no options of Qt's: one of them is a wrong call, told before any
+# window is made, and the help names none of them, nor what Windows has no names for.
+status=0
+(cd "$cli" && wine "$exe" -style fusion walk.kvr) >"$work/cli.out" 2>"$work/cli.err" || status=$?
+[ "$status" = 2 ] || fail "kelvaro.exe -style fusion ended with $status"
+grep -q 'Unbekannte Option „-style“' "$work/cli.err" || fail "-style: $(cat "$work/cli.err")"
+(cd "$cli" && wine "$exe" --help) >"$work/cli.out" 2>"$work/cli.err" || fail "kelvaro.exe --help"
+grep -q 'Aufruf: kelvaro' "$work/cli.out" || fail "kelvaro.exe --help: $(cat "$work/cli.out")"
+if grep -qE 'Qt|Socket|Blockgerät' "$work/cli.out"; then fail "kelvaro.exe --help names what it has not"; fi
 for f in "$cli"/linux/*; do
     cmp "$f" "$cli/windows/$(basename "$f")" || fail "--export: $(basename "$f") differs"
 done

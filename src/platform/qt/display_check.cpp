@@ -161,7 +161,43 @@ void endWhereQtWouldAbort(QtMsgType type, const QMessageLogContext& context,
     }
 }
 
+QtMessageHandler handlerBeforeTheWatch = nullptr;
+
+// Qt's platform plug-ins say that their connection broke with a warning of their own, in
+// English, and end the process right after it.
+void translateLostDisplay(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+    if (message.startsWith(QLatin1String("The X11 connection broke"))) {
+        std::fputs("Kelvaro hat die Verbindung zum X-Server verloren und endet; Änderungen seit "
+                   "dem letzten Speichern sind verloren.\n",
+                   stderr);
+        std::fflush(stderr);
+        return;
+    }
+    if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
+        std::fputs("Kelvaro hat die Verbindung zum Wayland-Compositor verloren und endet; "
+                   "Änderungen seit dem letzten Speichern sind verloren.\n",
+                   stderr);
+        std::fflush(stderr);
+        return;
+    }
+    if (handlerBeforeTheWatch != nullptr) {
+        handlerBeforeTheWatch(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
 }  // namespace
+
+void tellWhenTheDisplayIsLost() {
+    // Once for the process: a desktop started again (as the tests do) keeps the first watch.
+    static const bool watching = [] {
+        handlerBeforeTheWatch = qInstallMessageHandler(translateLostDisplay);
+        return true;
+    }();
+    (void)watching;
+}
 
 bool displayReachable(int argc, char** argv) {
     std::vector<std::string> unreachable;

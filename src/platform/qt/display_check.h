@@ -19,4 +19,9 @@ namespace kelvaro::platform::qt {
 // instead of Qt's abort.
 [[nodiscard]] QApplication* startApplication(int& argc, char** argv);
 
+// From here until the program ends, a display that goes away (the X server killed, the
+// compositor gone) is told in German, as an unreachable one is at the start; Qt then ends the
+// program with status 1 as before.
+void tellWhenTheDisplayIsLost();
+
 }  // namespace kelvaro::platform::qt

@@ -110,6 +110,7 @@ bool initialise() {
         return false;
     }
     state.app = qt::startApplication(*qt::commandLine().argc, qt::commandLine().argv);
+    qt::tellWhenTheDisplayIsLost();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The interface is German whatever the machine's language: Qt's own texts (file dialogs,
     // context menus) follow when its translations are installed.

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The X server goes away under the running program: it ends with status 1 and says so in German,
+# as it does when no display can be reached at the start, not in Qt's English.
+#   display_lost.sh PROGRAM
+set -euo pipefail
+
+program=$1
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/app.log" ] && sed 's/^/program: /' "$work/app.log" >&2
+    exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+QT_QPA_PLATFORM=xcb HOME=$work XDG_CONFIG_HOME=$work/.config "$program" >"$work/app.log" 2>&1 &
+app_pid=$!
+wid=""
+for _ in $(seq 300); do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start"
+    wid=$(xdotool search --name '^Kelvaro 2\.3$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no main window"
+
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
+status=0
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program still runs without its display"
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" = 1 ] || fail "status $status, not 1"
+grep -q "Verbindung zum X-Server verloren" "$work/app.log" || fail "no German word of the lost display"
+if grep -q "X11 connection" "$work/app.log"; then fail "Qt's English line came through"; fi
+echo "display lost: ok"
