@@ -103,6 +103,36 @@ for f in out0l.bmp out0r.bmp out1l.bmp out1r.bmp; do
     wait_for_file "$work/$f" 480054
 done
 
+# "Projekt laden" with unsaved work asks first: Escape ends the command before its dialog,
+# N goes on to it. The project loaded, saved again, is the same file.
+answer_question() {
+    local question
+    question=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -n1) ||
+        fail "no save question before $1"
+    xdotool windowfocus --sync "$question" || true
+    sleep 0.3
+    xdotool key "$2"
+    sleep 0.5
+}
+xdotool windowfocus --sync "$wid" || true
+xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
+sleep 0.5
+xdotool key ctrl+o
+answer_question "loading" Escape
+if timeout 2 xdotool search --sync --onlyvisible --name '^Projekt laden$' >/dev/null 2>&1; then
+    fail "the open dialog came after Escape"
+fi
+xdotool windowfocus --sync "$wid" || true
+xdotool key ctrl+o
+answer_question "loading" n
+save_dialog "$work/walk.kvr" "Projekt laden"
+xdotool windowfocus --sync "$wid" || true
+xdotool key ctrl+s
+save_dialog "$work/again" "Projekt speichern"
+wait_for_file "$work/again.kvr"
+sleep 0.3
+cmp "$work/walk.kvr" "$work/again.kvr" || fail "the loaded project, saved again, differs"
+
 # An unsaved frame, so that quitting asks.
 xdotool windowfocus --sync "$wid" || true
 xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
