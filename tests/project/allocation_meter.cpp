@@ -38,6 +38,11 @@ std::size_t AllocationMeter::peakAboveStart() const {
     return top > start_ ? top - start_ : 0;
 }
 
+std::size_t AllocationMeter::heldAboveStart() const {
+    const std::size_t now = held.load();
+    return now > start_ ? now - start_ : 0;
+}
+
 #if KELVARO_ALLOCATION_METER
 namespace {
 

@@ -15,6 +15,8 @@ public:
     AllocationMeter();
     // The most bytes held at once since construction, above what was held then.
     [[nodiscard]] std::size_t peakAboveStart() const;
+    // What is held now above what was held at construction; 0 if less is held.
+    [[nodiscard]] std::size_t heldAboveStart() const;
 
 private:
     std::size_t start_;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QPixmapCache>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,7 +104,12 @@ std::string runFileDialog(std::string_view title, const FileFilter& filter, bool
         dialog.setNameFilter(QStringLiteral("Alle Dateien (*)"));
     }
     dialog.selectFile(QString());
-    if (runModal(dialog) != QDialog::Accepted) {
+    const int result = runModal(dialog);
+    // Each dialog makes its icons anew, and what it painted of them stays in Qt's pixmap cache
+    // under keys no later dialog asks for: some 20 KB held for every save or export until the
+    // cache's 10 MB are full. The cache holds nothing the program needs again soon.
+    QPixmapCache::clear();
+    if (result != QDialog::Accepted) {
         return {};
     }
     const QStringList files = dialog.selectedFiles();

@@ -249,6 +249,8 @@ INT_PTR CALLBACK progressProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPAR
 // The loop does not run while the box is up: what the box and the painting need is delivered
 // here.
 void pumpProgress() {
+    // The strip behind the box follows the work as far as the box is served.
+    win32::drawStaleScrollBars();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
 
 namespace kelvaro::platform {
@@ -27,6 +29,8 @@ struct CanvasSlot {
     int height = 0;
     std::vector<std::uint8_t> pixels;
     bool repaintQueued = false;
+    // The picture enlarged to the display's scale, made when it is painted at a scale above 1.
+    std::vector<std::uint8_t> enlarged;
 };
 
 struct PresentRegistry {
@@ -47,12 +51,35 @@ int gadgetOf(HWND hwnd) {
     return static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
+// Each monitor pixel shows the picture pixel that toLogical names for it, so that a pointer
+// position maps back to what the user sees under it. At a whole scale every picture pixel is a
+// block of whole monitor pixels.
+void enlarge(CanvasSlot& slot, int dpi, int& width, int& height) {
+    width = toDevice(slot.width, dpi);
+    height = toDevice(slot.height, dpi);
+    const int sourceRow = paddedRow(slot.width);
+    const int row = paddedRow(width);
+    slot.enlarged.assign(static_cast<std::size_t>(row) * static_cast<std::size_t>(height), 0);
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<std::size_t>(x)] = std::min(toLogical(x, dpi), slot.width - 1) * 3;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from =
+            slot.pixels.data() +
+            static_cast<std::size_t>(std::min(toLogical(y, dpi), slot.height - 1)) * sourceRow;
+        std::uint8_t* to = slot.enlarged.data() + static_cast<std::size_t>(y) * row;
+        for (int x = 0; x < width; ++x, to += 3)
+            std::memcpy(to, from + columns[static_cast<std::size_t>(x)], 3);
+    }
+}
+
 void paint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client;
     GetClientRect(hwnd, &client);
     const int gadget = gadgetOf(hwnd);
+    const int dpi = dpiOf(hwnd);
     {
         std::lock_guard lock(registry().mutex);
         auto found = registry().canvases.find(gadget);
@@ -60,12 +87,19 @@ void paint(HWND hwnd) {
             CanvasSlot& slot = found->second;
             slot.repaintQueued = false;
             if (!slot.pixels.empty()) {
-                const BITMAPINFO info = topDownBitmap(slot.width, slot.height, 24);
-                SetDIBitsToDevice(
-                    dc, 0, 0, static_cast<DWORD>(slot.width), static_cast<DWORD>(slot.height), 0, 0,
-                    0, static_cast<UINT>(slot.height), slot.pixels.data(), &info, DIB_RGB_COLORS);
+                int width = slot.width;
+                int height = slot.height;
+                const std::uint8_t* pixels = slot.pixels.data();
+                if (dpi != kBaseDpi) {
+                    enlarge(slot, dpi, width, height);
+                    pixels = slot.enlarged.data();
+                }
+                const BITMAPINFO info = topDownBitmap(width, height, 24);
+                SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width),
+                                  static_cast<DWORD>(height), 0, 0, 0,
+                                  static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
                 // Whatever the picture does not cover stays white.
-                ExcludeClipRect(dc, 0, 0, slot.width, slot.height);
+                ExcludeClipRect(dc, 0, 0, width, height);
             }
         }
     }
@@ -75,7 +109,7 @@ void paint(HWND hwnd) {
 
 void reportButton(HWND hwnd, GadgetEventKind down, GadgetEventKind click, LPARAM lParam) {
     const int gadget = gadgetOf(hwnd);
-    const int y = GET_Y_LPARAM(lParam);
+    const int y = toLogical(GET_Y_LPARAM(lParam), dpiOf(hwnd));
     // The release arrives here even when the button is let go outside the canvas.
     SetCapture(hwnd);
     if ((GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_TABSTOP) != 0) {
@@ -89,7 +123,7 @@ void reportRelease(HWND hwnd, GadgetEventKind up, WPARAM wParam, LPARAM lParam) 
     if ((wParam & (MK_LBUTTON | MK_RBUTTON)) == 0 && GetCapture() == hwnd) {
         ReleaseCapture();
     }
-    pushEvent(gadgetEvent(gadgetOf(hwnd), up, GET_Y_LPARAM(lParam)));
+    pushEvent(gadgetEvent(gadgetOf(hwnd), up, toLogical(GET_Y_LPARAM(lParam), dpiOf(hwnd))));
 }
 
 LRESULT CALLBACK canvasProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -126,7 +160,8 @@ LRESULT CALLBACK canvasProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_MOUSEWHEEL: {
             POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ScreenToClient(hwnd, &at);
-            pushEvent(gadgetEvent(gadgetOf(hwnd), GadgetEventKind::Wheel, at.y,
+            pushEvent(gadgetEvent(gadgetOf(hwnd), GadgetEventKind::Wheel,
+                                  toLogical(at.y, dpiOf(hwnd)),
                                   GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA));
             return 0;
         }
@@ -167,12 +202,14 @@ HWND createCanvasWindow(int gadget, HWND parent, Rect rect, bool takesFocus) {
     // An earlier window under this number must be gone before the new one claims the slot.
     registerGadget(gadget, nullptr);
     const DWORD style = WS_CHILD | WS_VISIBLE | (takesFocus ? WS_TABSTOP : 0);
+    const Rect shown = toDevice(rect, dpiOf(parent));
     HWND hwnd = CreateWindowExW(
-        0, kCanvasClass, L"", style, rect.x, rect.y, rect.width, rect.height, parent,
+        0, kCanvasClass, L"", style, shown.x, shown.y, shown.width, shown.height, parent,
         reinterpret_cast<HMENU>(kGadgetIdBase + gadget), gui().instance, nullptr);
     if (hwnd == nullptr) {
         return nullptr;
     }
+    gui().logicalRects[hwnd] = rect;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, gadget);
     {
         std::lock_guard lock(registry().mutex);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
 
 namespace kelvaro::platform {
@@ -19,19 +20,30 @@ namespace {
 
 HWND createControl(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
                    Rect rect, HWND parent, int gadget) {
+    const int dpi = dpiOf(parent);
+    const Rect shown = toDevice(rect, dpi);
     HWND hwnd =
         CreateWindowExW(exStyle, className, toWide(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                        rect.x, rect.y, rect.width, rect.height, parent,
+                        shown.x, shown.y, shown.width, shown.height, parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGadgetIdBase + gadget)),
                         gui().instance, nullptr);
     if (hwnd != nullptr) {
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                     FALSE);
+        gui().logicalRects[hwnd] = rect;
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont(dpi)), FALSE);
     }
     return hwnd;
 }
 
 void forgetGadgetsOf(HWND window) {
+    for (auto it = gui().logicalRects.begin(); it != gui().logicalRects.end();) {
+        if (!IsWindow(it->first) || IsChild(window, it->first)) {
+            it = gui().logicalRects.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    gui().logicalClients.erase(window);
+    forgetWindowDpi(window);
     for (auto& [gadget, hwnd] : gui().gadgets) {
         if (hwnd != nullptr && (!IsWindow(hwnd) || IsChild(window, hwnd) || hwnd == window)) {
             hwnd = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
 
 namespace kelvaro::platform {
@@ -27,6 +28,8 @@ HWND& savedFocus() {
     return focus;
 }
 
+void rescaleWindow(HWND window, int dpi, const RECT* suggested);
+
 LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (handleChildNotification(hwnd, message, wParam, lParam, result)) {
@@ -36,6 +39,9 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_CLOSE:
             // The window stays open; the loop decides.
             pushEvent(closeRequestEvent(kMainWindow));
+            return 0;
+        case WM_DPICHANGED:
+            rescaleWindow(hwnd, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_NOTIFY:
             if (reinterpret_cast<const NMHDR*>(lParam)->code == TBN_GETINFOTIPW) {
@@ -72,6 +78,10 @@ LRESULT CALLBACK previewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     }
     if (message == WM_CLOSE) {
         pushEvent(closeRequestEvent(kPreviewWindow));
+        return 0;
+    }
+    if (message == WM_DPICHANGED) {
+        rescaleWindow(hwnd, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     }
     if (message == WM_CTLCOLORSTATIC) {
@@ -119,7 +129,8 @@ void pushCommandOf(WPARAM wParam) {
 
 // Scroll bars take a maximum and a page length the way the logic thinks of them: positions run
 // from the minimum to maximum - page, never below the minimum.
-void applyScrollRange(HWND bar, int minimum, int maximum, int pageLength, int position) {
+void applyScrollRange(HWND bar, int minimum, int maximum, int pageLength, int position,
+                      BOOL redraw) {
     const int page = std::max(pageLength, 0);
     const int top = std::max(minimum, maximum - page);
     SCROLLINFO info{};
@@ -129,7 +140,7 @@ void applyScrollRange(HWND bar, int minimum, int maximum, int pageLength, int po
     info.nMax = page > 0 ? top + page - 1 : top;
     info.nPage = static_cast<UINT>(page);
     info.nPos = std::clamp(position, minimum, top);
-    SetScrollInfo(bar, SB_CTL, &info, TRUE);
+    SetScrollInfo(bar, SB_CTL, &info, redraw);
 }
 
 void scrollByUser(HWND bar, WPARAM wParam) {
@@ -280,24 +291,77 @@ bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return false;
 }
 
+// The outer size of a window whose client area is `client` logical pixels at `dpi`. A menu
+// takes its height out of that client area, as it does at every scale.
+SIZE frameSize(SIZE client, DWORD exStyle, int dpi) {
+    RECT frame{0, 0, toDevice(static_cast<int>(client.cx), dpi),
+               toDevice(static_cast<int>(client.cy), dpi)};
+    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, exStyle, static_cast<UINT>(dpi));
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// Makes the client area of a window without a menu exactly its logical size at its scale,
+// whatever the frame the system drew around it: the frame's own size may follow another scale
+// than the one the window was sized for.
+void fitClient(HWND window) {
+    if (GetMenu(window) != nullptr) {
+        return;
+    }
+    const int dpi = dpiOf(window);
+    const SIZE logical = gui().logicalClients[window];
+    RECT outer;
+    RECT client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int width = toDevice(static_cast<int>(logical.cx), dpi);
+    const int height = toDevice(static_cast<int>(logical.cy), dpi);
+    if (client.right == width && client.bottom == height) {
+        return;
+    }
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + width - client.right,
+                 outer.bottom - outer.top + height - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A window opens at the scale of the system; where the system then puts it on a monitor of
+// another scale, it takes that one at once.
+void settleScale(HWND window, DWORD exStyle, int dpi) {
+    setWindowDpi(window, dpi);
+    const UINT actual = gui().forcedDpi > 0 ? 0 : GetDpiForWindow(window);
+    if (actual > 0 && static_cast<int>(actual) != dpi) {
+        setWindowDpi(window, static_cast<int>(actual));
+        const SIZE size = frameSize(gui().logicalClients[window], exStyle, static_cast<int>(actual));
+        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    fitClient(window);
+}
+
 HWND createMainWindowHandle(const MainWindowSpec& spec) {
-    RECT frame{0, 0, spec.clientWidth, spec.clientHeight};
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+    const int dpi = dpiForNewWindow();
+    const SIZE client{spec.clientWidth, spec.clientHeight};
+    const SIZE size = frameSize(client, 0, dpi);
+    const int width = static_cast<int>(size.cx);
+    const int height = static_cast<int>(size.cy);
     RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int x = work.left + (work.right - work.left - width) / 2;
     const int y = work.top + (work.bottom - work.top - height) / 2;
-    return CreateWindowExW(0, kMainClass, toWide(spec.title).c_str(), kWindowStyle, x, y, width,
-                           height, nullptr, nullptr, gui().instance, nullptr);
+    HWND window = CreateWindowExW(0, kMainClass, toWide(spec.title).c_str(), kWindowStyle, x, y,
+                                  width, height, nullptr, nullptr, gui().instance, nullptr);
+    if (window != nullptr) {
+        gui().logicalClients[window] = client;
+        settleScale(window, 0, dpi);
+    }
+    return window;
 }
 
 HWND createPreviewWindowHandle(const PreviewWindowSpec& spec, HWND owner) {
-    RECT frame{0, 0, spec.clientWidth, spec.clientHeight};
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, WS_EX_DLGMODALFRAME);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+    const int dpi = dpiOf(owner);
+    const SIZE client{spec.clientWidth, spec.clientHeight};
+    const SIZE size = frameSize(client, WS_EX_DLGMODALFRAME, dpi);
+    const int width = static_cast<int>(size.cx);
+    const int height = static_cast<int>(size.cy);
     // Centred over the owner, then pushed right and down as far as needed to keep the title bar
     // reachable.
     RECT ownerRect;
@@ -306,24 +370,31 @@ HWND createPreviewWindowHandle(const PreviewWindowSpec& spec, HWND owner) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int x = std::max<int>(work.left, (ownerRect.left + ownerRect.right - width) / 2);
     const int y = std::max<int>(work.top, (ownerRect.top + ownerRect.bottom - height) / 2);
-    return CreateWindowExW(WS_EX_DLGMODALFRAME, kPreviewClass, toWide(spec.title).c_str(),
-                           kWindowStyle, x, y, width, height, owner, nullptr, gui().instance,
-                           nullptr);
+    HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kPreviewClass, toWide(spec.title).c_str(),
+                                  kWindowStyle, x, y, width, height, owner, nullptr,
+                                  gui().instance, nullptr);
+    if (window != nullptr) {
+        gui().logicalClients[window] = client;
+        settleScale(window, WS_EX_DLGMODALFRAME, dpi);
+    }
+    return window;
 }
 
 int createScrollBarHandle(HWND parent, Rect rect, int minimum, int maximum, int pageLength) {
     GuiState& state = gui();
     const int handle = state.nextScrollBarHandle++;
+    const Rect shown = toDevice(rect, dpiOf(parent));
     HWND bar =
-        CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_VERT, rect.x, rect.y,
-                        rect.width, rect.height, parent,
+        CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_VERT, shown.x, shown.y,
+                        shown.width, shown.height, parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kScrollBarIdBase + handle)),
                         state.instance, nullptr);
     if (bar == nullptr) {
         return -1;
     }
-    applyScrollRange(bar, minimum, maximum, pageLength, minimum);
-    state.scrollBars[handle] = ScrollBarState{bar, minimum, canvasBeside(parent, rect)};
+    state.logicalRects[bar] = rect;
+    applyScrollRange(bar, minimum, maximum, pageLength, minimum, TRUE);
+    state.scrollBars[handle] = ScrollBarState{bar, minimum, canvasBeside(parent, shown), false};
     return handle;
 }
 
@@ -332,7 +403,18 @@ void setScrollBarHandle(int handle, int maximum, int pageLength, int position) {
     if (found == gui().scrollBars.end() || !IsWindow(found->second.hwnd)) {
         return;
     }
-    applyScrollRange(found->second.hwnd, found->second.minimum, maximum, pageLength, position);
+    applyScrollRange(found->second.hwnd, found->second.minimum, maximum, pageLength, position,
+                     FALSE);
+    found->second.stale = true;
+}
+
+void drawStaleScrollBars() {
+    for (auto& [handle, state] : gui().scrollBars) {
+        if (state.stale && IsWindow(state.hwnd)) {
+            InvalidateRect(state.hwnd, nullptr, TRUE);
+        }
+        state.stale = false;
+    }
 }
 
 }  // namespace win32
@@ -440,14 +522,20 @@ bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int iconSize) {
         DestroyWindow(state.toolbar);
         state.toolbar = nullptr;
     }
+    state.toolbarButtons.assign(buttons.begin(), buttons.end());
+    state.toolbarIconSize = iconSize;
     RECT client;
     GetClientRect(window, &client);
+    // Icons and bar grow with the display's scale; the icons are drawn from their larger images.
+    const int dpi = win32::dpiOf(window);
+    const int barHeight = win32::toDevice(win32::kToolbarHeight, dpi);
+    iconSize = win32::toDevice(iconSize, dpi);
     // The toolbar would size itself to 42 pixels and cover the canvas: it keeps the height it
     // is given.
     HWND bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
                                WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
                                    CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN,
-                               0, 0, client.right, win32::kToolbarHeight, window,
+                               0, 0, client.right, barHeight, window,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::kToolbarId)),
                                state.instance, nullptr);
     if (bar == nullptr) {
@@ -494,8 +582,7 @@ bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int iconSize) {
     SendMessageW(bar, TB_SETMAXTEXTROWS, 0, 0);
     SendMessageW(bar, TB_ADDBUTTONSW, entries.size(), reinterpret_cast<LPARAM>(entries.data()));
     SendMessageW(bar, TB_AUTOSIZE, 0, 0);
-    SetWindowPos(bar, nullptr, 0, 0, client.right, win32::kToolbarHeight,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(bar, nullptr, 0, 0, client.right, barHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     state.toolbar = bar;
     return true;
 }
@@ -510,6 +597,10 @@ bool createStatusBar(const StatusBarSpec& spec) {
         DestroyWindow(state.statusBar);
         state.statusBar = nullptr;
     }
+    state.statusBarSpec = spec;
+    state.hasStatusBar = true;
+    const int dpi = win32::dpiOf(window);
+    HFONT font = win32::controlFont(dpi);
     // No size grip: the window has a fixed size.
     HWND bar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::kStatusBarId)),
@@ -517,14 +608,18 @@ bool createStatusBar(const StatusBarSpec& spec) {
     if (bar == nullptr) {
         return false;
     }
-    SendMessageW(bar, SB_SETMINHEIGHT, win32::kMinStatusBarHeight, 0);
+    SendMessageW(bar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // At least its minimum, and high enough to hold the combo placed on it.
+    const int barHeight = std::max(win32::kMinStatusBarHeight,
+                                   spec.comboRect.y + spec.comboRect.height);
+    SendMessageW(bar, SB_SETMINHEIGHT, win32::toDevice(barHeight, dpi), 0);
     SendMessageW(bar, WM_SIZE, 0, 0);
     // Each part ends at the sum of the widths so far; the bar beyond the last stays empty.
     std::vector<int> edges;
     int right = 0;
     for (int width : spec.fieldWidths) {
         right += width;
-        edges.push_back(right);
+        edges.push_back(win32::toDevice(right, dpi));
     }
     if (!edges.empty()) {
         SendMessageW(bar, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
@@ -535,18 +630,18 @@ bool createStatusBar(const StatusBarSpec& spec) {
     state.statusBar = bar;
 
     // The drop-down list's height comes on top of the edit box's.
-    const int listHeight = spec.comboRect.height * 12;
+    const Rect place = win32::toDevice(spec.comboRect, dpi);
+    const int listHeight = place.height * 12;
     win32::registerGadget(kOnionCombo, nullptr);
     HWND combo = CreateWindowExW(
         0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN,
-        spec.comboRect.x, spec.comboRect.y, spec.comboRect.width, listHeight, bar,
+        place.x, place.y, place.width, listHeight, bar,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::kComboId)), state.instance, nullptr);
     if (combo == nullptr) {
         return true;
     }
     state.quiet = true;
-    SendMessageW(combo, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 FALSE);
+    SendMessageW(combo, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SendMessageW(combo, CB_LIMITTEXT, static_cast<WPARAM>(spec.comboMaxLength), 0);
     for (const std::string& entry : spec.comboEntries) {
         SendMessageW(combo, CB_ADDSTRING, 0,
@@ -555,7 +650,7 @@ bool createStatusBar(const StatusBarSpec& spec) {
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(spec.comboSelected), 0);
     // The edit box's height follows the font; the box is as high as the layout says.
     SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                 std::max(spec.comboRect.height - 6, 8));
+                 std::max(place.height - win32::toDevice(6, dpi), win32::toDevice(8, dpi)));
     state.quiet = false;
     win32::registerGadget(kOnionCombo, combo);
     return true;
@@ -573,5 +668,68 @@ void setStatusFieldText(int field, std::string_view text) {
     SendMessageW(bar, SB_SETTEXTW, static_cast<WPARAM>(field),
                  reinterpret_cast<LPARAM>(win32::toWide(text).c_str()));
 }
+
+namespace win32 {
+
+namespace {
+
+// A window moved to a monitor of another scale (or whose monitor changed its scale) takes the
+// size the system suggests and places its furniture again at the new scale, from the logical
+// rectangles it was built from. The toolbar and the status bar are built anew; what the user
+// typed into the onion field and what the angle field shows stay.
+void rescaleWindow(HWND window, int dpi, const RECT* suggested) {
+    GuiState& state = gui();
+    setWindowDpi(window, dpi);
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)) &
+                          WS_EX_DLGMODALFRAME;
+    const SIZE size = frameSize(state.logicalClients[window], exStyle, dpi);
+    const int x = suggested != nullptr ? suggested->left : 0;
+    const int y = suggested != nullptr ? suggested->top : 0;
+    SetWindowPos(window, nullptr, x, y, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (suggested == nullptr ? SWP_NOMOVE : 0));
+    fitClient(window);
+    for (const auto& [child, rect] : state.logicalRects) {
+        if (!IsWindow(child) || GetParent(child) != window) {
+            continue;
+        }
+        const Rect shown = toDevice(rect, dpi);
+        SetWindowPos(child, nullptr, shown.x, shown.y, shown.width, shown.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont(dpi)), FALSE);
+    }
+    if (window == state.mainWindow) {
+        const bool quiet = state.quiet;
+        state.quiet = true;
+        if (state.toolbar != nullptr) {
+            HIMAGELIST images = reinterpret_cast<HIMAGELIST>(
+                SendMessageW(state.toolbar, TB_GETIMAGELIST, 0, 0));
+            const std::vector<ToolbarButtonSpec> buttons = state.toolbarButtons;
+            createToolbar(buttons, state.toolbarIconSize);
+            if (images != nullptr) {
+                ImageList_Destroy(images);
+            }
+        }
+        if (state.statusBar != nullptr && state.hasStatusBar) {
+            const std::string onion = gadgetText(kOnionCombo);
+            wchar_t angle[64] = {};
+            SendMessageW(state.statusBar, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(angle));
+            const StatusBarSpec spec = state.statusBarSpec;
+            createStatusBar(spec);
+            if (HWND combo = gadgetWindow(kOnionCombo); combo != nullptr) {
+                SetWindowTextW(combo, toWide(onion).c_str());
+                state.fieldTexts[kOnionCombo] = toWide(onion);
+            }
+            if (state.statusBar != nullptr) {
+                SendMessageW(state.statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(angle));
+            }
+        }
+        state.quiet = quiet;
+    }
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+}  // namespace
+
+}  // namespace win32
 
 }  // namespace kelvaro::platform

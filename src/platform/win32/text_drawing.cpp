@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
 
 namespace kelvaro::platform {
@@ -92,7 +93,10 @@ void captureTextSettings() {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     std::lock_guard lock(settings().mutex);
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    // Text is drawn into pictures, which are the same at every scale of the display (and shown
+    // enlarged by it): the font is the one of a display at 96 dots per inch.
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
+                                   kBaseDpi)) {
         settings().font = metrics.lfMessageFont;
         settings().captured = true;
     } else if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(LOGFONTW), &settings().font) !=

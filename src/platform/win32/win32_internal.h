@@ -10,6 +10,7 @@
 
 #include "base/geometry.h"
 #include "platform/events.h"
+#include "platform/ui_spec.h"
 
 // What the Win32 implementation of the desktop shares between its files and with its own tests.
 // Everything here belongs to the GUI thread unless it says otherwise.
@@ -47,7 +48,8 @@ inline BITMAPINFO topDownBitmap(int width, int height, WORD bitsPerPixel) {
 struct ScrollBarState {
     HWND hwnd = nullptr;
     int minimum = 0;
-    int canvas = -1;  // the canvas beside it, whose wheel it passes on
+    int canvas = -1;      // the canvas beside it, whose wheel it passes on
+    bool stale = false;   // set by the logic since it was last drawn
 };
 
 struct GuiState {
@@ -71,6 +73,16 @@ struct GuiState {
     // A gadget being built may report its first text; nothing the program does is an event.
     bool quiet = false;
     bool timerRaised = false;  // timeBeginPeriod(1) is in force
+    int forcedDpi = 0;         // a test's scale for the windows it opens; 0: the system's
+
+    // What the furniture was built from, in logical pixels, so that a change of scale
+    // (WM_DPICHANGED) can build it again at the new one.
+    std::map<HWND, Rect> logicalRects;  // every control placed by the logic, by its window
+    std::map<HWND, SIZE> logicalClients;  // the client size of each top-level window
+    std::vector<ToolbarButtonSpec> toolbarButtons;
+    int toolbarIconSize = 0;
+    StatusBarSpec statusBarSpec;
+    bool hasStatusBar = false;
 };
 
 GuiState& gui();
@@ -95,6 +107,11 @@ HWND createCanvasWindow(int gadget, HWND parent, Rect rect, bool takesFocus);
 // Sends a wheel message to the canvas under the pointer (or to the one beside a scroll bar
 // under it); false when there is none.
 bool routeWheel(const MSG& message);
+
+// Draws the scroll bars the logic changed since they were last drawn, each once. The logic may
+// set a bar thousands of times in one command (a load appends a strip item at a time), and a
+// bar drawn at each of them costs more than the load itself.
+void drawStaleScrollBars();
 
 // The messages the main and preview windows share: commands, scroll bars, sliders, fields.
 bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
 
 namespace kelvaro::platform {
@@ -194,6 +195,9 @@ bool initialise() {
         return true;
     }
     state.instance = GetModuleHandleW(nullptr);
+    // The manifest asks for the same; a program without it (a test) is made aware here, before
+    // its first window. Refused when the manifest has set it already, which is as good.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     INITCOMMONCONTROLSEX controls{
         sizeof(INITCOMMONCONTROLSEX),
         ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES};
@@ -252,6 +256,8 @@ Event waitEvent(std::optional<std::int64_t> deadline) {
     if (!state.initialised) {
         return {};
     }
+    // What the logic changed since the last wait is shown now, before the program sleeps.
+    win32::drawStaleScrollBars();
     if (state.events.empty()) {
         win32::dispatchPending();
     }
@@ -292,7 +298,9 @@ Point pointerOverMainWindow() {
     if (!PtInRect(&client, pointer)) {
         return {-1, -1};
     }
-    return {static_cast<int>(pointer.x), static_cast<int>(pointer.y)};
+    const int dpi = win32::dpiOf(main);
+    return {win32::toLogical(static_cast<int>(pointer.x), dpi),
+            win32::toLogical(static_cast<int>(pointer.y), dpi)};
 }
 
 }  // namespace kelvaro::platform
