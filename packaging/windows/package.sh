@@ -4,7 +4,8 @@
 # with the German readme and the licence. The program in both is stripped. The same input gives
 # the same bytes: the package codes are derived from the version and the architecture, and every
 # time stamp is the release date's.
-#   packaging/windows/package.sh x64|x86 KELVARO.EXE OUTPUT-FOLDER
+#   packaging/windows/package.sh x64|x86 KELVARO.EXE OUTPUT-FOLDER [VERSION]
+# (VERSION, for trying an upgrade, stands in for the version from project().)
 set -euo pipefail
 
 arch=$1
@@ -19,7 +20,8 @@ case "$arch" in
     *) echo "package.sh: the architecture is x64 or x86, not $arch" >&2; exit 2 ;;
 esac
 
-version=$(sed -n 's/^project(Kelvaro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=${4:-}
+[ -n "$version" ] || version=$(sed -n 's/^project(Kelvaro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 release_date=$(sed -n 's/^set(KELVARO_RELEASE_DATE \([0-9-]*\)).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] && [ -n "$release_date" ] || { echo "package.sh: no version in CMakeLists.txt" >&2; exit 1; }
 # Every date in the packages is the release date.
