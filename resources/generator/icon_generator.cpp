@@ -1,4 +1,4 @@
-// Draws the toolbar icons and the application icon and writes them as multi-resolution .ico
+// Draws the toolbar icons, the application icon and the project files' icon and writes them as multi-resolution .ico
 // files. Every motif is described once on a 32-unit design grid; each of the eight sizes is
 // rendered from that description, so the sizes cannot drift apart.
 //
@@ -486,12 +486,46 @@ void drawApplication(Canvas& c) {
     c.fill(figure, kInk);
 }
 
+// A project file as Explorer shows it: a sheet with a folded corner, as "new" draws it, with the
+// figure in a pose of its own on it, so it tells apart from the program's tile at a glance.
+void drawProjectFile(Canvas& c) {
+    const float fold = 8;
+    const Shape sheet =
+        rounded(polygon({{6, 2}, {26 - fold, 2}, {26, 2 + fold}, {26, 30}, {6, 30}}), 1);
+    c.fillOutlined(sheet, vertical(kPaperTop, kPaperBottom, 1, 31), kPaperRim);
+    const Shape corner =
+        rounded(polygon({{26 - fold, 2}, {26 - fold, 2 + fold}, {26, 2 + fold}}), 1);
+    c.fillOutlined(corner,
+                   Paint{kFoldTop, kFoldBottom, {26 - fold, 2}, {26 - fold / 2, 2 + fold / 2}},
+                   kPaperRim);
+    // A blue band along the foot, as file types of a program often carry its colour.
+    const float edge = c.outlineWidth();
+    c.fill(box(6 + edge, 25, 26 - edge, 30 - edge), vertical(kBlueTop, kBlueBottom, 25, 30));
+    const float w = std::max(1.0f, 0.7f * c.pixel());
+    const Vec2 shoulder{15, 14};
+    const Vec2 hip{15, 19};
+    const std::array<std::array<Vec2, 3>, 4> limbs = {{
+        {shoulder, {11.5f, 12.5f}, {10, 9.5f}},  // raised arm
+        {shoulder, {18.5f, 15.5f}, {20.5f, 13}},  // bent arm
+        {hip, {12.5f, 21.5f}, {11, 24}},         // left leg
+        {hip, {17.5f, 21.5f}, {19, 24}},         // right leg
+    }};
+    Shape figure = capsule({15, 12.5f}, hip, w);
+    for (const auto& limb : limbs) {
+        figure = unite(figure, unite(capsule(limb[0], limb[1], w), capsule(limb[1], limb[2], w)));
+    }
+    const Vec2 head{15, 9};
+    const float headRadius = 2.5f;
+    figure = unite(figure, subtract(circle(head, headRadius + w), circle(head, headRadius - w)));
+    c.fill(intersect(figure, box(6, 2, 26, 25)), kInk);
+}
+
 struct IconSpec {
     const char* fileName;
     void (*draw)(Canvas&);
 };
 
-constexpr std::array<IconSpec, 9> kIcons = {{
+constexpr std::array<IconSpec, 10> kIcons = {{
     {"new.ico", drawNew},
     {"open.ico", drawOpen},
     {"save.ico", drawSave},
@@ -501,6 +535,7 @@ constexpr std::array<IconSpec, 9> kIcons = {{
     {"preview.ico", drawPreview},
     {"export.ico", drawExport},
     {"app.ico", drawApplication},
+    {"kvr_file.ico", drawProjectFile},
 }};
 
 struct Rgba8 {

@@ -102,6 +102,26 @@ std::optional<std::string> readGif(CommandLine& line, std::string_view value) {
     return std::nullopt;
 }
 
+// Explorer's "Als GIF exportieren" names only the project: the GIF is named after it.
+std::optional<std::string> readGifBeside(CommandLine&, std::string_view) {
+    return std::nullopt;
+}
+
+// PROJECT minus its .kvr (in any case, as Windows matches names), plus .gif, in the same folder.
+std::string gifBesideProject(std::string_view project) {
+    constexpr std::string_view kProjectExtension = ".kvr";
+    if (project.size() > kProjectExtension.size()) {
+        const std::string_view tail = project.substr(project.size() - kProjectExtension.size());
+        const bool isProjectExtension = std::equal(
+            tail.begin(), tail.end(), kProjectExtension.begin(), [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+            });
+        if (isProjectExtension)
+            project.remove_suffix(kProjectExtension.size());
+    }
+    return std::string(project) + ".gif";
+}
+
 std::optional<std::string> readFormat(CommandLine& line, std::string_view value) {
     if (value == "bmp") {
         line.format = PictureFormat::Bmp;
@@ -155,9 +175,10 @@ struct RenderOption {
 };
 
 // Every option of a rendering command; --help lists the same.
-constexpr std::array<RenderOption, 7> kRenderOptions = {{
+constexpr std::array<RenderOption, 8> kRenderOptions = {{
     {"--export", true, readExport},
     {"--gif", true, readGif},
+    {"--gif-beside", false, readGifBeside},
     {"--format", true, readFormat},
     {"--fps", true, readFps},
     {"--mirror", false, readMirror},
@@ -218,8 +239,15 @@ CommandLine parseRender(std::span<const std::string> arguments) {
     }
     const bool seenFormat = isOneOf("--format", seen);
     const bool seenFps = isOneOf("--fps", seen);
+    if (isOneOf("--gif-beside", seen)) {
+        if (!line.gifPath.empty())
+            return usageError("--gif-beside benennt das GIF nach dem Projekt; nicht mit --gif.");
+        if (projects != 1)
+            return usageError("Genau eine Projektdatei angeben.");
+        line.gifPath = gifBesideProject(line.project);
+    }
     if (line.outBase.empty() == line.gifPath.empty())
-        return usageError("Genau eines von --export und --gif angeben.");
+        return usageError("Genau eines von --export, --gif und --gif-beside angeben.");
     if (seenFormat && line.outBase.empty())
         return usageError("--format gilt nur mit --export; ein GIF ist immer ein GIF.");
     if ((seenFps || line.mirror) && line.gifPath.empty())
@@ -366,6 +394,7 @@ std::string helpText(const DesktopOptions& desktop) {
         "Aufruf: kelvaro [PROJEKT.kvr]\n"
         "       kelvaro --export BASIS [--format bmp|png] [--from A] [--to B] PROJEKT.kvr\n"
         "       kelvaro --gif DATEI.gif [--fps N] [--mirror] [--from A] [--to B] PROJEKT.kvr\n"
+        "       kelvaro --gif-beside [--fps N] [--mirror] [--from A] [--to B] PROJEKT.kvr\n"
         "\n"
         "Kelvaro " KELVARO_VERSION
         " zeichnet Strichmännchen-Animationen. Ohne Angaben beginnt es ein\n"
@@ -379,6 +408,8 @@ std::string helpText(const DesktopOptions& desktop) {
         "  --gif DATEI.gif   ein GIF aller Bilder, das endlos läuft, verlustfrei;\n"
         "                    „--gif -“ schreibt es in die Standardausgabe, wenn diese kein\n"
         "                    Terminal ist (--export nicht)\n"
+        "  --gif-beside      das GIF neben das Projekt, benannt wie dieses: PROJEKT.gif\n"
+        "                    im selben Ordner wie PROJEKT.kvr\n"
         "  --fps N           Bilder pro Sekunde des GIF wie in der Vorschau, " +
         rangeText(kFps) + "\n" + "                    (Vorgabe " + std::to_string(*kFps.fallback) +
         "); schnellere GIFs spielen Betrachter langsamer ab\n"

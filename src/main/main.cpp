@@ -21,7 +21,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 
 }  // namespace
 
-int runProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv, std::FILE* messages) {
     using namespace kelvaro;
     // The whole command line is read before any display is looked at, so a wrong call is status 2
     // with or without one. Everything that needs no window is answered before the toolkit starts,
@@ -29,7 +29,7 @@ int runProgram(int argc, char** argv) {
     const DesktopOptions desktop = platform::desktopOptions();
     const cli::CommandLine line = cli::parseCommandLine(argumentsOf(argc, argv), desktop);
     if (line.action != cli::Action::Window)
-        return cli::runWithoutWindow(line, desktop, stderr, ::isatty(STDERR_FILENO) == 1);
+        return cli::runWithoutWindow(line, desktop, messages, ::isatty(::fileno(messages)) == 1);
 
     platform::useCommandLine(argc, argv);
     // No display to be reached: the platform has said what it could not reach.
@@ -40,13 +40,13 @@ int runProgram(int argc, char** argv) {
     const cli::CommandLine window = cli::parseWindowArguments(argumentsOf(argc, argv));
     if (window.action == cli::Action::UsageError) {
         platform::shutdown();
-        return cli::reportUsageError(window.usageError, stderr);
+        return cli::reportUsageError(window.usageError, messages);
     }
     return runApplication(window.project);
 }
 
 #ifndef _WIN32
 int main(int argc, char** argv) {
-    return runProgram(argc, argv);
+    return runProgram(argc, argv, stderr);
 }
 #endif

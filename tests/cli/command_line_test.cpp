@@ -54,6 +54,7 @@ TEST(ParseCommandLine, OwnOptionsDecideAndTheRestIsLeftForTheWindow) {
         {"version", {"--version"}, Action::Version},
         {"export", {"--export", "out/walk", "walk.kvr"}, Action::Render},
         {"gif", {"--gif", "walk.gif", "walk.kvr"}, Action::Render},
+        {"gif beside the project", {"--gif-beside", "walk.kvr"}, Action::Render},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse(c.arguments).action, c.action) << c.name;
@@ -116,6 +117,13 @@ TEST(ParseCommandLine, MistakesAreUsageErrorsThatSayWhat) {
         {{"--gif", "w.gif", "--from", "1", "--from", "2", "p.kvr"}, "mehrfach"},
         {{"--gif", "w.gif", "--mirror", "--mirror", "p.kvr"}, "mehrfach"},
         {{"--gif", "w.gif", "--loop", "p.kvr"}, "--loop"},
+        {{"--gif-beside", "--gif", "w.gif", "p.kvr"}, "nicht mit --gif"},
+        {{"--gif-beside", "--export", "out", "p.kvr"}, "Genau eines"},
+        {{"--gif-beside", "--format", "png", "p.kvr"}, "--format gilt nur"},
+        {{"--gif-beside"}, "Genau eine Projektdatei"},
+        {{"--gif-beside", "a.kvr", "b.kvr"}, "Genau eine Projektdatei"},
+        {{"--gif-beside=w.gif", "p.kvr"}, "erwartet keinen Wert"},
+        {{"--gif-beside", "--gif-beside", "p.kvr"}, "mehrfach"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.arguments);
@@ -135,6 +143,38 @@ TEST(ParseCommandLine, GifRatesUpToFiftyAndStandardOutputAreAccepted) {
     ASSERT_EQ(out.action, Action::Render) << out.usageError;
     EXPECT_EQ(out.gifPath, "-");
     EXPECT_EQ(out.project, "p.kvr");
+}
+
+// Explorer's verb passes only the project: the GIF takes its name and folder, whatever the
+// case of the extension, and the GIF's other options keep their meaning.
+TEST(ParseCommandLine, GifBesideNamesTheGifAfterTheProjectInItsFolder) {
+    struct Case {
+        std::string project;
+        const char* gif;
+    } cases[] = {
+        {"walk.kvr", "walk.gif"},
+        {"C:\\Users\\Anna\\Documents\\Mein Lauf.KVR", "C:\\Users\\Anna\\Documents\\Mein Lauf.gif"},
+        {"/home/anna/lauf.Kvr", "/home/anna/lauf.gif"},
+        {"ordner.kvr/lauf", "ordner.kvr/lauf.gif"},
+        {"lauf.kvr.kvr", "lauf.kvr.gif"},
+        {"notiz.txt", "notiz.txt.gif"},
+        {".kvr", ".kvr.gif"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parse({"--gif-beside", "--", c.project});
+        ASSERT_EQ(line.action, Action::Render) << c.project << ": " << line.usageError;
+        EXPECT_EQ(line.gifPath, c.gif) << c.project;
+        EXPECT_EQ(line.project, c.project);
+        EXPECT_EQ(line.framesPerSecond, kDefaultFramesPerSecond);
+        EXPECT_TRUE(line.outBase.empty());
+    }
+    const CommandLine options =
+        parse({"--fps", "12", "--gif-beside", "--mirror", "--from", "2", "lauf.kvr"});
+    ASSERT_EQ(options.action, Action::Render) << options.usageError;
+    EXPECT_EQ(options.gifPath, "lauf.gif");
+    EXPECT_EQ(options.framesPerSecond, 12);
+    EXPECT_TRUE(options.mirror);
+    EXPECT_EQ(options.from, 2);
 }
 
 // The window's arguments are read before any display is looked at: the toolkit's own options
@@ -192,7 +232,7 @@ TEST(HelpAndVersion, GermanTextsNamingEveryOptionAndTheVersion) {
     const std::string help = helpText(kToolkit);
     for (const char* part :
          {"Aufruf: kelvaro", "--export BASIS", "--format", "--gif DATEI.gif", "--fps", "--mirror",
-          "--from A", "--to B", "--help", "--version", "Projekt laden", "Rückgabewert",
+          "--from A", "--to B", "--gif-beside", "PROJEKT.gif", "--help", "--version", "Projekt laden", "Rückgabewert",
           "Toolkit-Optionen gelten.", "--gif -", "Standardausgabe", "1 bis 50", "ersten Datei"}) {
         EXPECT_TRUE(contains(help, part)) << part;
     }

@@ -44,6 +44,72 @@ void reachParentConsole() {
     }
 }
 
+// Explorer starts the program for a verb of a project file ("Als GIF exportieren") with no
+// console and no streams at all: a failure told on standard error would be lost, so the text is
+// kept in a temporary file and shown in a message box instead. (The C runtime's stderr cannot be
+// reopened there under every runtime: Wine's refuses a stream that never had a handle.)
+class ErrorsForAMessageBox {
+public:
+    ErrorsForAMessageBox() {
+        if (usable(STD_ERROR_HANDLE))
+            return;
+        wchar_t folder[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+        if (length == 0 || length > MAX_PATH)
+            return;
+        wchar_t path[MAX_PATH];
+        if (GetTempFileNameW(folder, L"kvr", 0, path) == 0)
+            return;
+        file_ = _wfopen(path, L"w+b");
+        if (file_ == nullptr) {
+            DeleteFileW(path);
+            return;
+        }
+        path_ = path;
+    }
+
+    ErrorsForAMessageBox(const ErrorsForAMessageBox&) = delete;
+    ErrorsForAMessageBox& operator=(const ErrorsForAMessageBox&) = delete;
+
+    ~ErrorsForAMessageBox() {
+        if (file_ == nullptr)
+            return;
+        std::fclose(file_);
+        DeleteFileW(path_.c_str());
+    }
+
+    std::FILE* stream() const { return file_ != nullptr ? file_ : stderr; }
+
+    // What the program told, when it ended with a failure and nobody could read it on standard
+    // error.
+    void showAfter(int status) {
+        if (file_ == nullptr || status == 0)
+            return;
+        std::string text;
+        if (std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0) {
+            char buffer[4096];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+                text.append(buffer, got);
+        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        if (text.empty())
+            return;
+        const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                               static_cast<int>(text.size()), nullptr, 0);
+        if (length <= 0)
+            return;
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                            length);
+        MessageBoxW(nullptr, wide.c_str(), L"Kelvaro", MB_OK | MB_ICONERROR);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::wstring path_;
+};
+
 }  // namespace
 
 // Linked with -municode: the runtime calls this instead of main.
@@ -59,5 +125,8 @@ int wmain(int argc, wchar_t** argv) {
         pointers.push_back(argument.data());
     }
     pointers.push_back(nullptr);
-    return runProgram(argc, pointers.data());
+    ErrorsForAMessageBox errors;
+    const int status = runProgram(argc, pointers.data(), errors.stream());
+    errors.showAfter(status);
+    return status;
 }
