@@ -251,7 +251,7 @@ CommandLine parseRender(std::span<const std::string> arguments) {
     if (seenFormat && line.outBase.empty())
         return usageError("--format gilt nur mit --export; ein GIF ist immer ein GIF.");
     if ((seenFps || line.mirror) && line.gifPath.empty())
-        return usageError("--fps und --mirror gelten nur mit --gif.");
+        return usageError("--fps und --mirror gelten nur mit --gif oder --gif-beside.");
     if (line.framesPerSecond > kFps.highest) {
         return usageError("--fps " + std::to_string(line.framesPerSecond) +
                           " ist für ein GIF zu schnell: höchstens " + std::to_string(kFps.highest) +
