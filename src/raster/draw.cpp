@@ -824,7 +824,7 @@ namespace {
 
 // Reverses the pixel order of whole groups of 16 pixels from the row's start, writing each group
 // to its mirrored place from the row's end; returns how many pixels it did.
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // Byte j of output vector k takes byte `mask[k][m][j]` of input vector m (0x80: none), for
 // 16 pixels of 3 bytes held in three 16-byte vectors.
 struct MirrorMasks {
@@ -880,7 +880,7 @@ __attribute__((target("ssse3"))) std::size_t mirrorGroupsSsse3(const std::uint8_
 
 std::size_t mirrorGroups([[maybe_unused]] const std::uint8_t* from,
                          [[maybe_unused]] std::uint8_t* end, [[maybe_unused]] std::size_t pixels) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
     if (ssse3)
         return mirrorGroupsSsse3(from, end, pixels);
