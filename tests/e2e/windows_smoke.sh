@@ -33,11 +33,16 @@ trap 'fail "line $LINENO: a step failed"' ERR
 # it finding wine64. wineboot and winepath go through the same loader.
 pe_offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
 case $(od -An -tx2 -j$((pe_offset + 4)) -N2 "$exe" | tr -d ' ') in
-    8664) wine=/usr/lib/wine/wine64 width=64 ;;
-    014c) wine=/usr/lib/wine/wine width=32 ;;
+    8664) wine=/usr/lib/wine/wine64 width=64 arch=amd64 ;;
+    014c) wine=/usr/lib/wine/wine width=32 arch=x86 ;;
     *) echo "FAIL: $exe is no x86 Windows program" >&2; exit 1 ;;
 esac
 [ -x "$wine" ] || wine=$(command -v wine)
+# Windows refuses to start a program whose manifest names another processor; Wine does not.
+grep -aq "name=\"Kelvaro\" version=\"[0-9.]*\" processorArchitecture=\"$arch\"" "$exe" || {
+    echo "FAIL: the manifest of $exe does not name $arch" >&2
+    exit 1
+}
 
 fail() {
     echo "FAIL: $*" >&2
