@@ -1,32 +1,6 @@
-# Cross-compiles the Windows program with Debian's mingw-w64 (the POSIX-threads flavour, whose
-# libstdc++ has std::thread and std::mutex):
+# Cross-compiles the 64-bit Windows program:
 #   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake
-# Programs come out as one static .exe each, with nothing but Windows 10 or later needed beside
-# them, and CTest runs them under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(KELVARO_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${KELVARO_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${KELVARO_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${KELVARO_MINGW_TRIPLE}-windres)
-
-# Headers and libraries come from the cross root (zlib of libz-mingw-w64-dev) and from the
-# prefixes given in CMAKE_PREFIX_PATH (giflib, built by scripts/kelvaro windows); programs that
-# run during the build come from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${KELVARO_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Windows 10 is the oldest system the program is built for; UNICODE makes every API name its
-# UTF-16 variant, so a narrow call on a UTF-8 path cannot slip in. An entry point that takes
-# UTF-16 arguments links with -municode (wmain / wWinMain).
-add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
-# libgcc, libstdc++ and winpthread linked in: the program needs no DLL of the compiler.
-add_link_options(-static -static-libgcc -static-libstdc++)
-
-find_program(KELVARO_WINE NAMES wine wine64)
-if(KELVARO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVARO_WINE})
-endif()
+set(KELVARO_WINE_LOADER wine64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

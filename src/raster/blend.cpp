@@ -33,7 +33,8 @@ inline __m128i divideLanesBy255(__m128i sum) {
     return _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 
-// x86-64 always has SSE2, so this path needs no attribute and no check on those machines.
+// SSE2 is the baseline of every x86 build (x86-64 has it, the 32-bit build is compiled for it),
+// so this path needs no attribute and no check.
 void blendSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, unsigned alpha) {
     const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - alpha));
     const __m128i take = _mm_set1_epi16(static_cast<short>(alpha));

@@ -24,8 +24,25 @@ namespace {
 using std::int64_t;
 using std::uint64_t;
 
-// Line arithmetic spans the whole int32 plane: 2 * i * m reaches 2^65.
-__extension__ typedef unsigned __int128 Uint128;
+// floor((2 * i * m + n) / 2n), i * m / n rounded with halves up, and what the division leaves,
+// for 0 <= i <= n and 0 <= m <= n. Across the whole int32 plane 2 * i * m reaches 2^65, but
+// i * m alone stays below 2^64 (n < 2^32), and the halving only asks whether the remainder of
+// i * m / n is at least n / 2: exact in 64 bits on every target, 32-bit ones included.
+struct RoundedQuotient {
+    int64_t quotient;
+    int64_t remainder;  // of 2 * i * m + n by 2n
+};
+
+RoundedQuotient roundedStep(int64_t i, int64_t m, int64_t n) {
+    const uint64_t product = static_cast<uint64_t>(i) * static_cast<uint64_t>(m);
+    const auto un = static_cast<uint64_t>(n);
+    const uint64_t rest = product % un;
+    const auto quotient = static_cast<int64_t>(product / un);
+    if (2 * rest >= un) {
+        return {quotient + 1, static_cast<int64_t>(2 * rest - un)};
+    }
+    return {quotient, static_cast<int64_t>(2 * rest + un)};
+}
 
 constexpr int kBpp = Image::kBytesPerPixel;
 
@@ -582,12 +599,7 @@ void drawLine(Image& target, int x1, int y1, int x2, int y2, Colour colour) {
     // rise(i) = floor((2im + n) / 2n): i * m / n rounded, halves up. rise is non-decreasing,
     // so the steps on the target form one interval found by clipping the major axis and
     // bisecting on the minor one.
-    const auto twoN = static_cast<Uint128>(2 * n);
-    auto rise = [&](int64_t i) {
-        return static_cast<int64_t>(
-            (static_cast<Uint128>(2 * i) * static_cast<Uint128>(m) + static_cast<Uint128>(n)) /
-            twoN);
-    };
+    auto rise = [&](int64_t i) { return roundedStep(i, m, n).quotient; };
     int64_t first = std::max<int64_t>(0, -majorStart);
     int64_t last = std::min<int64_t>(n, majorLimit - 1 - majorStart);
     if (first > last) {
@@ -620,10 +632,9 @@ void drawLine(Image& target, int x1, int y1, int x2, int y2, Colour colour) {
     }
     last = hi;
 
-    const Uint128 start =
-        static_cast<Uint128>(2 * first) * static_cast<Uint128>(m) + static_cast<Uint128>(n);
-    auto steps = static_cast<int64_t>(start / twoN);
-    auto remainder = static_cast<int64_t>(start % twoN);
+    const RoundedQuotient start = roundedStep(first, m, n);
+    int64_t steps = start.quotient;
+    int64_t remainder = start.remainder;
     const int64_t twoNarrow = 2 * n;
     for (int64_t i = first; i <= last; ++i) {
         plot(majorStart + i, minorStart + minorStep * steps);
@@ -813,7 +824,7 @@ namespace {
 
 // Reverses the pixel order of whole groups of 16 pixels from the row's start, writing each group
 // to its mirrored place from the row's end; returns how many pixels it did.
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // Byte j of output vector k takes byte `mask[k][m][j]` of input vector m (0x80: none), for
 // 16 pixels of 3 bytes held in three 16-byte vectors.
 struct MirrorMasks {
@@ -869,7 +880,7 @@ __attribute__((target("ssse3"))) std::size_t mirrorGroupsSsse3(const std::uint8_
 
 std::size_t mirrorGroups([[maybe_unused]] const std::uint8_t* from,
                          [[maybe_unused]] std::uint8_t* end, [[maybe_unused]] std::size_t pixels) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
     if (ssse3)
         return mirrorGroupsSsse3(from, end, pixels);

@@ -82,23 +82,22 @@ LPARAM pointAt(Point at) {
     return MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
 }
 
-// The modal box of this thread the user sees now: a dialog-class window that is enabled and
-// visible.
+// Keeps the first dialog-class window that is enabled and visible. A named CALLBACK function
+// rather than a lambda: on 32-bit Windows the system calls it with the stdcall convention.
+BOOL CALLBACK keepVisibleBox(HWND hwnd, LPARAM result) {
+    wchar_t name[16] = {};
+    GetClassNameW(hwnd, name, 16);
+    if (std::wcscmp(name, L"#32770") == 0 && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+        *reinterpret_cast<HWND*>(result) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The modal box of this thread the user sees now.
 HWND modalBox() {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM result) -> BOOL {
-            wchar_t name[16] = {};
-            GetClassNameW(hwnd, name, 16);
-            if (std::wcscmp(name, L"#32770") == 0 && IsWindowVisible(hwnd) &&
-                IsWindowEnabled(hwnd)) {
-                *reinterpret_cast<HWND*>(result) = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), keepVisibleBox, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

@@ -3,14 +3,17 @@
 # actions: drag a bone, add a frame, a series of five, save, export, drop a project dragged from
 # another program and export that, quit from the menu. The project and every exported picture
 # must be the same bytes from both, and so must what the command line's --export writes, into a
-# folder whose name is not ASCII.
+# folder whose name is not ASCII, and what --export and --gif make of every project of the
+# fuzzing seeds. The 64-bit and the 32-bit program are driven alike:
 #   tests/e2e/windows_smoke.sh build/windows/bin/kelvaro.exe build/release/bin/kelvaro \
 #       build/release/tests/e2e/kelvaro_drag_source
+#   tests/e2e/windows_smoke.sh build/windows32/bin/kelvaro.exe ...
 set -Eeuo pipefail
 
 exe=$(realpath "$1")
 linux=$(realpath "$2")
 drag_source=$(realpath "$3")
+seeds=$(realpath "$(dirname "$0")/../../fuzz/corpus/group_key_file")
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
@@ -24,6 +27,22 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'fail "line $LINENO: a step failed"' ERR
+
+# Wine's loader for the program's width, read from the machine field of its PE header: once
+# wine32 is installed, /usr/bin/wine is the 32-bit loader and a 64-bit program would depend on
+# it finding wine64. wineboot and winepath go through the same loader.
+pe_offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+case $(od -An -tx2 -j$((pe_offset + 4)) -N2 "$exe" | tr -d ' ') in
+    8664) wine=/usr/lib/wine/wine64 width=64 arch=amd64 ;;
+    014c) wine=/usr/lib/wine/wine width=32 arch=x86 ;;
+    *) echo "FAIL: $exe is no x86 Windows program" >&2; exit 1 ;;
+esac
+[ -x "$wine" ] || wine=$(command -v wine)
+# Windows refuses to start a program whose manifest names another processor; Wine does not.
+grep -aq "name=\"Kelvaro\" version=\"[0-9.]*\" processorArchitecture=\"$arch\"" "$exe" || {
+    echo "FAIL: the manifest of $exe does not name $arch" >&2
+    exit 1
+}
 
 fail() {
     echo "FAIL: $*" >&2
@@ -44,7 +63,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 # quick.
 mkdir -p "$WINEPREFIX"
 wineserver -p
-wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot"
+"$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot"
 
 wait_for_file() {
     for _ in $(seq 200); do
@@ -128,8 +147,8 @@ run() {
     local kind=$1 out=$2 name
     mkdir -p "$out"
     if [ "$kind" = windows ]; then
-        (cd "$out" && exec wine "$exe" >"$work/$kind.log" 2>&1) &
-        name=$(winepath -w "$out")'\'
+        (cd "$out" && exec "$wine" "$exe" >"$work/$kind.log" 2>&1) &
+        name=$("$wine" winepath -w "$out")'\'
     else
         (cd "$out" && QT_QPA_PLATFORM=xcb HOME=$work exec "$linux" >"$work/$kind.log" 2>&1) &
         name="$out/"
@@ -228,7 +247,7 @@ cli="$work/Übung"
 mkdir -p "$cli/windows" "$cli/linux"
 three_frames >"$cli/walk.kvr"
 for format in bmp png; do
-    (cd "$cli" && wine "$exe" --export windows/walk --format $format walk.kvr) >"$work/cli.log" 2>&1 ||
+    (cd "$cli" && "$wine" "$exe" --export windows/walk --format $format walk.kvr) >"$work/cli.log" 2>&1 ||
         fail "kelvaro.exe --export --format $format"
     "$linux" --export "$cli/linux/walk" --format $format "$cli/walk.kvr" >>"$work/cli.log" 2>&1 ||
         fail "kelvaro --export --format $format"
@@ -237,15 +256,40 @@ done
 # The Win32 desktop takes no options of Qt's: one of them is a wrong call, told before any
 # window is made, and the help names none of them, nor what Windows has no names for.
 status=0
-(cd "$cli" && wine "$exe" -style fusion walk.kvr) >"$work/cli.out" 2>"$work/cli.err" || status=$?
+(cd "$cli" && "$wine" "$exe" -style fusion walk.kvr) >"$work/cli.out" 2>"$work/cli.err" || status=$?
 [ "$status" = 2 ] || fail "kelvaro.exe -style fusion ended with $status"
 grep -q 'Unbekannte Option „-style“' "$work/cli.err" || fail "-style: $(cat "$work/cli.err")"
-(cd "$cli" && wine "$exe" --help) >"$work/cli.out" 2>"$work/cli.err" || fail "kelvaro.exe --help"
+(cd "$cli" && "$wine" "$exe" --help) >"$work/cli.out" 2>"$work/cli.err" || fail "kelvaro.exe --help"
 grep -q 'Aufruf: kelvaro' "$work/cli.out" || fail "kelvaro.exe --help: $(cat "$work/cli.out")"
 if grep -qE 'Qt|Socket|Blockgerät' "$work/cli.out"; then fail "kelvaro.exe --help names what it has not"; fi
 for f in "$cli"/linux/*; do
     cmp "$f" "$cli/windows/$(basename "$f")" || fail "--export: $(basename "$f") differs"
 done
+# Every seed of the project reader's fuzzing, broken ones too, through the command line: each
+# call ends with the same status on both sides and leaves the same files, byte for byte.
+mkdir -p "$work/seeds/windows" "$work/seeds/linux"
+cp "$seeds"/*.kvr "$work/seeds/"
+for seed in "$work"/seeds/*.kvr; do
+    base=$(basename "$seed" .kvr)
+    for call in "--export $base- --format bmp" "--export $base- --format png" "--gif $base.gif" \
+        "--gif $base-mirrored.gif --mirror"; do
+        read -r -a args <<<"$call"
+        w=0 l=0
+        (cd "$work/seeds/windows" && "$wine" "$exe" "${args[@]}" "../$base.kvr") >"$work/seed.log" 2>&1 ||
+            w=$?
+        (cd "$work/seeds/linux" && "$linux" "${args[@]}" "../$base.kvr") >>"$work/seed.log" 2>&1 || l=$?
+        [ "$w" = "$l" ] || fail "$base.kvr, $call: kelvaro.exe ended with $w, kelvaro with $l"
+    done
+done
+[ "$(ls "$work/seeds/windows")" = "$(ls "$work/seeds/linux")" ] ||
+    fail "the seeds made other files: $(diff <(ls "$work/seeds/windows") <(ls "$work/seeds/linux"))"
+seed_files=0
+for f in "$work"/seeds/linux/*; do
+    cmp "$f" "$work/seeds/windows/$(basename "$f")" || fail "seeds: $(basename "$f") differs"
+    seed_files=$((seed_files + 1))
+done
+[ "$seed_files" -gt 0 ] || fail "the seeds made no files"
+
 count=0
 for f in "$work"/linux/*; do
     cmp "$f" "$work/windows/$(basename "$f")" || fail "$(basename "$f") differs"
@@ -261,4 +305,5 @@ wineserver -w 2>/dev/null || true
 if grep -il 'kelvaro' "$WINEPREFIX"/*.reg >/dev/null; then
     fail "the registry names the program: $(grep -i -B3 'kelvaro' "$WINEPREFIX"/*.reg | head -20)"
 fi
-echo "windows smoke test passed: $count files of the window and 12 of --export byte for byte alike"
+echo "windows smoke test passed ($width-bit): $count files of the window, 12 of --export and" \
+    "$seed_files of the seeds' --export and --gif byte for byte alike"

@@ -149,7 +149,7 @@ std::uint8_t dividedBlend(std::uint8_t target, std::uint8_t source, unsigned alp
 TEST(BlendPaths, TheChosenPathRunsHereAndBaselinePathsAlwaysDo) {
     EXPECT_TRUE(blendPathSupported(bestBlendPath())) << blendPathName(bestBlendPath());
     EXPECT_TRUE(blendPathSupported(BlendPath::Plain));
-#if defined(__x86_64__)
+#if defined(__SSE2__)
     EXPECT_TRUE(blendPathSupported(BlendPath::Sse2));
 #endif
 }

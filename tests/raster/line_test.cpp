@@ -18,7 +18,33 @@ namespace {
 
 using test::filled;
 using Pixels = std::set<std::pair<int, int>>;
-__extension__ typedef __int128 Int128;
+
+// floor((a * b + c) / d) worked out on 128 bits held in two words, schoolbook style, so that
+// the reference shares nothing with the drawing's own arithmetic and needs no wider integer
+// type than the 32-bit targets have.
+std::uint64_t wideQuotient(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+    const std::uint64_t aLo = a & 0xFFFFFFFF, aHi = a >> 32;
+    const std::uint64_t bLo = b & 0xFFFFFFFF, bHi = b >> 32;
+    const std::uint64_t low = aLo * bLo;
+    const std::uint64_t mid1 = aHi * bLo + (low >> 32);
+    const std::uint64_t mid2 = aLo * bHi + (mid1 & 0xFFFFFFFF);
+    std::uint64_t hi = aHi * bHi + (mid1 >> 32) + (mid2 >> 32);
+    std::uint64_t lo = (mid2 << 32) | (low & 0xFFFFFFFF);
+    lo += c;
+    hi += lo < c ? 1 : 0;
+    std::uint64_t quotient = 0;
+    std::uint64_t rest = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        const std::uint64_t carry = rest >> 63;
+        rest = (rest << 1) | ((bit >= 64 ? hi >> (bit - 64) : lo >> bit) & 1);
+        quotient <<= 1;
+        if (carry != 0 || rest >= d) {
+            rest -= d;
+            quotient |= 1;
+        }
+    }
+    return quotient;
+}
 
 constexpr Colour kInk = rgb(0x30, 0x30, 0x3A);
 
@@ -175,16 +201,16 @@ TEST(DrawLine, LinesAcrossTheWholeInt32RangeClipExactly) {
             std::swap(a1, a2);
             std::swap(b1, b2);
         }
-        const Int128 n = a2 - a1;
-        const Int128 m = std::llabs(b2 - b1);
+        const auto n = static_cast<std::uint64_t>(a2 - a1);
+        const auto m = static_cast<std::uint64_t>(std::llabs(b2 - b1));
         const int step = b2 >= b1 ? 1 : -1;
         Pixels expected;
         for (std::int64_t a = 0; a < kSize; ++a) {
             if (a < a1 || a > a2) {
                 continue;
             }
-            const Int128 i = a - a1;
-            const auto rise = static_cast<std::int64_t>((2 * i * m + n) / (2 * n));
+            const auto i = static_cast<std::uint64_t>(a - a1);
+            const auto rise = static_cast<std::int64_t>(wideQuotient(2 * i, m, n, 2 * n));
             const std::int64_t b = b1 + step * rise;
             if (b >= 0 && b < kSize) {
                 expected.emplace(xMajor ? std::pair{int(a), int(b)} : std::pair{int(b), int(a)});
