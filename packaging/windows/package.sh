@@ -10,13 +10,15 @@ set -euo pipefail
 
 arch=$1
 exe=$(realpath "$2")
-out=$3
+mkdir -p "$3"
+out=$(realpath "$3")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
 case "$arch" in
-    x64) strip=x86_64-w64-mingw32-strip bits=64 ;;
-    x86) strip=i686-w64-mingw32-strip bits=32 ;;
+    # The summary's platform is "Intel" for 32-bit packages: Windows Installer knows no "x86".
+    x64) strip=x86_64-w64-mingw32-strip bits=64 platform=x64 ;;
+    x86) strip=i686-w64-mingw32-strip bits=32 platform=Intel ;;
     *) echo "package.sh: the architecture is x64 or x86, not $arch" >&2; exit 2 ;;
 esac
 
@@ -63,7 +65,7 @@ at_release=(faketime -f "@$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S
 (cd "$stage" && "${at_release[@]}" wixl -a "$arch" -o "$msi" -D Arch="$arch" \
     -D Version="$version" -D ProductCode="$(guid_of "product $version $arch")" \
     -D UpgradeCode="$upgrade_code" "$here/kelvaro.wxs")
-"${at_release[@]}" msibuild "$msi" -s "Kelvaro $version" "Die Kelvaro-Entwickler" "$arch;1031" \
+"${at_release[@]}" msibuild "$msi" -s "Kelvaro $version" "Die Kelvaro-Entwickler" "$platform;1031" \
     "{$(guid_of "package $version $arch")}"
 
 zip="$out/kelvaro-$version-win$bits.zip"

@@ -93,7 +93,9 @@ known_folder() { win cmd /c echo "%$1%" | tr -d '\r'; }
 reg_value() {
     local query
     if [ -z "$2" ]; then query=(/ve); else query=(/v "$2"); fi
-    { win reg query "$1" "${query[@]}" /reg:64 2>/dev/null || true; } | tr -d '\r' |
+    # The 64-bit view first; a 32-bit package's machine keys stand in the 32-bit one.
+    { win reg query "$1" "${query[@]}" /reg:64 2>/dev/null ||
+        win reg query "$1" "${query[@]}" /reg:32 2>/dev/null || true; } | tr -d '\r' |
         sed -n 's/^ *\(.*[^ ]\|\) \{4\}REG_SZ \{4\}\(.*\)$/\2/p' | head -n1
 }
 
@@ -157,11 +159,15 @@ EOF
     win reg query "$classes\\Applications\\kelvaro.exe\\SupportedTypes" /v .kvr >/dev/null ||
         fail "SupportedTypes does not name .kvr"
 
-    # Apps and Features: one entry of the program, this version, the publisher, the icon.
+    # Apps and Features: one entry of the program, this version, the publisher, the icon. A 32-bit
+    # package's entry stands in the registry's 32-bit view, which reg names as the machine's
+    # Wow6432Node.
     local entries
     entries=$(for hive in HKCU HKLM; do
-        win reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s /reg:64 2>/dev/null || true
-    done | tr -d '\r' | awk '/^HKEY/ { key = $0 } /DisplayName +REG_SZ +Kelvaro$/ { print key }')
+        for view in /reg:64 /reg:32; do
+            win reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s $view 2>/dev/null || true
+        done
+    done | tr -d '\r' | awk '/^HKEY/ { key = $0 } /DisplayName +REG_SZ +Kelvaro$/ { print key }' | sort -u)
     [ "$(wc -l <<<"$entries")" = 1 ] && [ -n "$entries" ] || fail "Apps and Features lists: $entries"
     [ "$(reg_value "$entries" DisplayVersion)" = "$want_version" ] ||
         fail "listed as version $(reg_value "$entries" DisplayVersion)"
