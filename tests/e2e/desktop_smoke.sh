@@ -23,15 +23,9 @@ fail() {
     exit 1
 }
 
-# Xvfb picks a free display itself and names it: two runs side by side never share one.
-# -noreset: by default the server resets when its last client leaves, and the program, starting
-# right after the readiness probe has left, could find it resetting and give up.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-display=":$(head -n1 "$work/display")"
-export DISPLAY=$display
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+start_private_x
 ready=""
 for _ in $(seq 150); do
     if xdotool getmouselocation >/dev/null 2>&1; then ready=1; break; fi
@@ -68,14 +62,6 @@ sleep 0.2
 xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
 sleep 0.5
 
-# Waits until the file exists with the given size (any size when none is given).
-wait_for_file() {
-    for _ in $(seq 200); do
-        if [ -f "$1" ] && { [ -z "${2:-}" ] || [ "$(stat -c %s "$1")" = "$2" ]; }; then return 0; fi
-        sleep 0.1
-    done
-    fail "missing or wrong size: $1"
-}
 
 save_dialog() {
     local path=$1

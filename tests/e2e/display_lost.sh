@@ -21,21 +21,13 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+start_private_x 1024x768x24
 
 QT_QPA_PLATFORM=xcb HOME=$work XDG_CONFIG_HOME=$work/.config "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
-wid=""
-for _ in $(seq 300); do
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start"
-    wid=$(xdotool search --name '^Kelvaro 2\.3$' 2>/dev/null | head -n1) && [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no main window"
+[ -n "$(window_of "$app_pid" '^Kelvaro 2\.3$' 30)" ] || fail "no main window"
 
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true

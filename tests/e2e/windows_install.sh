@@ -41,11 +41,9 @@ fail() {
 version=$(sed -n 's/^project(Kelvaro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 newer="${version%.*}.$((${version##*.} + 1))"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+start_private_x
 
 # Explorer's way of running a verb, which Wine's `start` does not take from HKCU.
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -o "$work/shell_verb.exe" \
@@ -54,25 +52,11 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -o "$work/shell_ve
 # Three frames whose bones all differ, in a folder whose name has a blank and an umlaut.
 projects="$work/Meine Übungen"
 mkdir -p "$projects"
-for g in 0 1 2; do
-    printf '[Image%d]\r\n' "$g"
-    for b in 0 1 2 3 4 5 6 7 8 9 10; do
-        printf 'L\xe4nge%d = %d\r\nWinkel%d = %d\r\nX_Fest%d = 200\r\nY_Fest%d = %d\r\n' \
-            "$b" $((40 + 5 * b)) "$b" $((30 * b + 45 * g)) "$b" "$b" $((100 + 10 * b))
-    done
-done >"$projects/Lauf 1.kvr"
+three_frames >"$projects/Lauf 1.kvr"
 echo "kein Projekt" >"$projects/Kaputt.kvr"
 mkdir -p "$work/linux"
 "$linux" --gif "$work/linux/Lauf 1.gif" "$projects/Lauf 1.kvr"
 "$linux" --export "$work/linux/lauf" "$projects/Lauf 1.kvr"
-
-wait_for_file() {
-    for _ in $(seq 200); do
-        if [ -f "$1" ] && { [ -z "${2:-}" ] || [ "$(stat -c %s "$1")" = "$2" ]; }; then return 0; fi
-        sleep 0.1
-    done
-    fail "missing or wrong size: $1"
-}
 
 # The visible window whose name matches, within SECONDS.
 window_named() {

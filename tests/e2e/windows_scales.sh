@@ -30,20 +30,13 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+start_private_x 1600x1200x24
 mkdir -p "$WINEPREFIX"
 wineserver -p
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot"
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-
-wait_for_file() {
-    for _ in $(seq 200); do [ -s "$1" ] && return 0; sleep 0.1; done
-    fail "missing: $1"
-}
 
 # The first row of the first run of 100 white rows at x = 8: the editor canvas, below the title
 # bar Wine draws, the menu bar (white in some themes) and the toolbar.
@@ -83,12 +76,8 @@ drag() {
         name="$out/"
     fi
     app_pid=$!
-    for _ in $(seq 300); do
-        kill -0 "$app_pid" 2>/dev/null || fail "$kind at $dpi: the program ended at start"
-        wid=$(xdotool search --onlyvisible --name '^Kelvaro 2\.3$' 2>/dev/null | head -n1) &&
-            [ -n "$wid" ] && break
-        sleep 0.1
-    done
+    wid=$(window_of "$app_pid" '^Kelvaro 2\.3$' 30)
+    kill -0 "$app_pid" 2>/dev/null || fail "$kind at $dpi: the program ended at start"
     [ -n "$wid" ] || fail "$kind at $dpi: no main window"
     sleep 1
     xdotool windowfocus --sync "$wid" || true

@@ -52,26 +52,15 @@ fail() {
     exit 1
 }
 
-# Xvfb picks a free display itself and names it: two runs side by side never share one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+start_private_x
 
 # A fresh prefix takes a while to set up; the server kept running makes every start after it
 # quick.
 mkdir -p "$WINEPREFIX"
 wineserver -p
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot"
-
-wait_for_file() {
-    for _ in $(seq 200); do
-        if [ -f "$1" ] && { [ -z "${2:-}" ] || [ "$(stat -c %s "$1")" = "$2" ]; }; then return 0; fi
-        sleep 0.1
-    done
-    fail "missing or wrong size: $1"
-}
 
 # The first row of the window, from the top, whose pixel at x = 5 is white after a row that was
 # not: the editor canvas below the menu bar and the toolbar, whose heights the desktops choose.
@@ -95,30 +84,7 @@ type_into() {
     sleep 1
 }
 
-# Three frames whose bones all differ; keys a group leaves out read as 0.
-three_frames() {
-    for g in 0 1 2; do
-        printf '[Image%d]\r\n' "$g"
-        for b in 0 1 2 3 4 5 6 7 8 9 10; do
-            printf 'L\xe4nge%d = %d\r\nWinkel%d = %d\r\nX_Fest%d = 200\r\nY_Fest%d = %d\r\n' \
-                "$b" $((40 + 5 * b)) "$b" $((30 * b + 45 * g)) "$b" "$b" $((100 + 10 * b))
-        done
-    done
-}
 three_frames >"$work/dropped.kvr"
-
-# window_of PID NAME SECONDS: the visible window NAME (a pattern) once it is shown, while the
-# process PID runs; nothing if it did not come.
-window_of() {
-    local pid=$1 wid=""
-    for _ in $(seq $(($3 * 10))); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        wid=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n1) &&
-            [ -n "$wid" ] && break
-        sleep 0.1
-    done
-    echo "$wid"
-}
 
 # Drags the file from another program's window, at the screen's corner, to (X, Y) and lets go.
 drop_file() {

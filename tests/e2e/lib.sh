@@ -1,0 +1,49 @@
+# What the end-to-end runs share; each sources it after setting `work` (its own temporary
+# folder) and defining `fail`.
+
+# Starts an X server of the run's own, which picks a free display itself and names it, so that
+# two runs side by side never share one. -noreset: by default the server resets when its last
+# client leaves, and a program starting right after a probe has left could find it resetting.
+# Sets xvfb_pid and DISPLAY.
+start_private_x() {
+    local screen=${1:-1280x1024x24}
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# wait_for_file PATH [SIZE]: until the file exists (with exactly SIZE bytes when given).
+wait_for_file() {
+    for _ in $(seq 200); do
+        if [ -f "$1" ] && { [ -z "${2:-}" ] || [ "$(stat -c %s "$1")" = "$2" ]; }; then return 0; fi
+        sleep 0.1
+    done
+    fail "missing or wrong size: $1"
+}
+
+# window_of PID NAME SECONDS: the visible window NAME (a pattern) once it is shown, while the
+# process PID runs; nothing if it did not come.
+window_of() {
+    local pid=$1 wid=""
+    for _ in $(seq $(($3 * 10))); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        wid=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n1) &&
+            [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    echo "$wid"
+}
+
+# A project of three frames whose bones all differ; keys a group leaves out read as 0.
+three_frames() {
+    for g in 0 1 2; do
+        printf '[Image%d]\r\n' "$g"
+        for b in 0 1 2 3 4 5 6 7 8 9 10; do
+            printf 'L\xe4nge%d = %d\r\nWinkel%d = %d\r\nX_Fest%d = 200\r\nY_Fest%d = %d\r\n' \
+                "$b" $((40 + 5 * b)) "$b" $((30 * b + 45 * g)) "$b" "$b" $((100 + 10 * b))
+        done
+    done
+}
