@@ -167,19 +167,21 @@ QtMessageHandler handlerBeforeTheWatch = nullptr;
 // English, and end the process right after it.
 void translateLostDisplay(QtMsgType type, const QMessageLogContext& context,
                           const QString& message) {
-    if (message.startsWith(QLatin1String("The X11 connection broke"))) {
-        std::fputs("Kelvaro hat die Verbindung zum X-Server verloren und endet; Änderungen seit "
-                   "dem letzten Speichern sind verloren.\n",
-                   stderr);
-        std::fflush(stderr);
-        return;
-    }
-    if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
-        std::fputs("Kelvaro hat die Verbindung zum Wayland-Compositor verloren und endet; "
-                   "Änderungen seit dem letzten Speichern sind verloren.\n",
-                   stderr);
-        std::fflush(stderr);
-        return;
+    struct Lost {
+        const char* qtWarning;
+        const char* display;
+    };
+    constexpr Lost kLost[] = {{"The X11 connection broke", "zum X-Server"},
+                              {"The Wayland connection broke", "zum Wayland-Compositor"}};
+    for (const Lost& lost : kLost) {
+        if (message.startsWith(QLatin1String(lost.qtWarning))) {
+            std::fprintf(stderr,
+                         "Kelvaro hat die Verbindung %s verloren und endet; Änderungen seit dem "
+                         "letzten Speichern sind verloren.\n",
+                         lost.display);
+            std::fflush(stderr);
+            return;
+        }
     }
     if (handlerBeforeTheWatch != nullptr) {
         handlerBeforeTheWatch(type, context, message);
