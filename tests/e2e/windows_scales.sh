@@ -58,9 +58,9 @@ canvas_left() {
              END { print found }'
 }
 
-# A picture pixel's place at the scale: the middle of the block of monitor pixels showing it.
+# A picture pixel's place at the scale: the monitor pixel under the middle of its enlarged area.
 at_scale() {
-    echo $(($1 * $2 / 96 + $2 / 192))
+    echo $(((2 * $1 + 1) * $2 / 192))
 }
 
 # drag KIND DPI OUT: the left forearm's hand dragged up and to the right, then saved as

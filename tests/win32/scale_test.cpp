@@ -204,6 +204,14 @@ TEST_P(DisplayScale, PicturePixelsAreEnlargedAndThePointerMapsBackToThem) {
     }
     ReleaseDC(canvas, dc);
     EXPECT_EQ(wrong, 0);
+    // The picture columns the first monitor columns show are the Linux program's at the same
+    // scale (Qt's enlargement, read off its canvas at QT_SCALE_FACTOR 1.25, 1.5 and 2).
+    const std::vector<int> linux = dpi == 120   ? std::vector<int>{0, 1, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9}
+                                   : dpi == 144 ? std::vector<int>{0, 0, 1, 2, 2, 3, 4, 4, 5, 6, 6, 7}
+                                   : dpi == 192 ? std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}
+                                                : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    for (int d = 0; d < 12; ++d)
+        EXPECT_EQ(win32::toLogical(d, dpi), linux[static_cast<std::size_t>(d)]) << "column " << d;
     if (dpi == 192) {
         for (int d = 0; d < 800; ++d)
             ASSERT_EQ(win32::toLogical(d, dpi), d / 2) << d;

@@ -34,10 +34,12 @@ void forgetWindowDpi(HWND window);
 }
 
 // The logical pixel a monitor pixel shows: the one whose enlarged area holds the monitor
-// pixel's centre. Canvases are drawn by the same rule, so a click lands on the picture pixel
-// the user sees under the pointer.
+// pixel's centre, the lower one where the centre falls on the edge between two. That is how Qt
+// enlarges a picture at a fractional scale, so a canvas here shows what the Linux program shows
+// at the same scale. Canvases are drawn by this rule and pointer positions read back by it, so
+// a click lands on the picture pixel the user sees under the pointer.
 [[nodiscard]] inline int toLogical(int device, int dpi) {
-    const long long numerator = (2LL * device + 1) * kBaseDpi;
+    const long long numerator = (2LL * device + 1) * kBaseDpi - 1;
     const long long denominator = 2LL * dpi;
     const long long quotient = numerator / denominator;
     return static_cast<int>(numerator % denominator < 0 ? quotient - 1 : quotient);
