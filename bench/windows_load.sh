@@ -13,7 +13,7 @@ rounds=${4:-3}
 wine=${KELVARO_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 work=$(mktemp -d)
 xvfb_pid=""
-export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
     pkill -f "$exe" 2>/dev/null || true
     wineserver -k 2>/dev/null || true

@@ -11,7 +11,7 @@ wine=${KELVARO_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
-export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true

@@ -17,7 +17,7 @@ seeds=$(realpath "$(dirname "$0")/../../fuzz/corpus/group_key_file")
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
-export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
