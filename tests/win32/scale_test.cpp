@@ -119,7 +119,8 @@ protected:
         const Rect comboExpected = win32::toDevice(statusBarSpec().comboRect, at);
         EXPECT_EQ(comboPlace.left, comboExpected.x);
         EXPECT_EQ(comboPlace.right - comboPlace.left, comboExpected.width);
-        EXPECT_LE(comboPlace.bottom, statusRect.bottom - statusRect.top) << "the combo sits on the bar";
+        EXPECT_LE(comboPlace.bottom, statusRect.bottom - statusRect.top)
+            << "the combo sits on the bar";
 
         // The onion label ends before the combo that covers the field's right part.
         wchar_t label[64] = {};
@@ -206,10 +207,11 @@ TEST_P(DisplayScale, PicturePixelsAreEnlargedAndThePointerMapsBackToThem) {
     EXPECT_EQ(wrong, 0);
     // The picture columns the first monitor columns show are the Linux program's at the same
     // scale (Qt's enlargement, read off its canvas at QT_SCALE_FACTOR 1.25, 1.5 and 2).
-    const std::vector<int> linux = dpi == 120   ? std::vector<int>{0, 1, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9}
-                                   : dpi == 144 ? std::vector<int>{0, 0, 1, 2, 2, 3, 4, 4, 5, 6, 6, 7}
-                                   : dpi == 192 ? std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}
-                                                : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const std::vector<int> linux =
+        dpi == 120   ? std::vector<int>{0, 1, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9}
+        : dpi == 144 ? std::vector<int>{0, 0, 1, 2, 2, 3, 4, 4, 5, 6, 6, 7}
+        : dpi == 192 ? std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}
+                     : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     for (int d = 0; d < 12; ++d)
         EXPECT_EQ(win32::toLogical(d, dpi), linux[static_cast<std::size_t>(d)]) << "column " << d;
     if (dpi == 192) {

@@ -95,9 +95,9 @@ void paint(HWND hwnd) {
                     pixels = slot.enlarged.data();
                 }
                 const BITMAPINFO info = topDownBitmap(width, height, 24);
-                SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width),
-                                  static_cast<DWORD>(height), 0, 0, 0,
-                                  static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
+                SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height),
+                                  0, 0, 0, static_cast<UINT>(height), pixels, &info,
+                                  DIB_RGB_COLORS);
                 // Whatever the picture does not cover stays white.
                 ExcludeClipRect(dc, 0, 0, width, height);
             }

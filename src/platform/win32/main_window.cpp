@@ -330,7 +330,8 @@ void settleScale(HWND window, DWORD exStyle, int dpi) {
     const UINT actual = gui().forcedDpi > 0 ? 0 : GetDpiForWindow(window);
     if (actual > 0 && static_cast<int>(actual) != dpi) {
         setWindowDpi(window, static_cast<int>(actual));
-        const SIZE size = frameSize(gui().logicalClients[window], exStyle, static_cast<int>(actual));
+        const SIZE size =
+            frameSize(gui().logicalClients[window], exStyle, static_cast<int>(actual));
         SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -370,9 +371,9 @@ HWND createPreviewWindowHandle(const PreviewWindowSpec& spec, HWND owner) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int x = std::max<int>(work.left, (ownerRect.left + ownerRect.right - width) / 2);
     const int y = std::max<int>(work.top, (ownerRect.top + ownerRect.bottom - height) / 2);
-    HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kPreviewClass, toWide(spec.title).c_str(),
-                                  kWindowStyle, x, y, width, height, owner, nullptr,
-                                  gui().instance, nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_DLGMODALFRAME, kPreviewClass, toWide(spec.title).c_str(),
+                        kWindowStyle, x, y, width, height, owner, nullptr, gui().instance, nullptr);
     if (window != nullptr) {
         gui().logicalClients[window] = client;
         settleScale(window, WS_EX_DLGMODALFRAME, dpi);
@@ -610,8 +611,8 @@ bool createStatusBar(const StatusBarSpec& spec) {
     }
     SendMessageW(bar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // At least its minimum, and high enough to hold the combo placed on it.
-    const int barHeight = std::max(win32::kMinStatusBarHeight,
-                                   spec.comboRect.y + spec.comboRect.height);
+    const int barHeight =
+        std::max(win32::kMinStatusBarHeight, spec.comboRect.y + spec.comboRect.height);
     SendMessageW(bar, SB_SETMINHEIGHT, win32::toDevice(barHeight, dpi), 0);
     SendMessageW(bar, WM_SIZE, 0, 0);
     // Each part ends at the sum of the widths so far; the bar beyond the last stays empty.
@@ -680,8 +681,8 @@ namespace {
 void rescaleWindow(HWND window, int dpi, const RECT* suggested) {
     GuiState& state = gui();
     setWindowDpi(window, dpi);
-    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)) &
-                          WS_EX_DLGMODALFRAME;
+    const DWORD exStyle =
+        static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)) & WS_EX_DLGMODALFRAME;
     const SIZE size = frameSize(state.logicalClients[window], exStyle, dpi);
     const int x = suggested != nullptr ? suggested->left : 0;
     const int y = suggested != nullptr ? suggested->top : 0;
@@ -701,8 +702,8 @@ void rescaleWindow(HWND window, int dpi, const RECT* suggested) {
         const bool quiet = state.quiet;
         state.quiet = true;
         if (state.toolbar != nullptr) {
-            HIMAGELIST images = reinterpret_cast<HIMAGELIST>(
-                SendMessageW(state.toolbar, TB_GETIMAGELIST, 0, 0));
+            HIMAGELIST images =
+                reinterpret_cast<HIMAGELIST>(SendMessageW(state.toolbar, TB_GETIMAGELIST, 0, 0));
             const std::vector<ToolbarButtonSpec> buttons = state.toolbarButtons;
             createToolbar(buttons, state.toolbarIconSize);
             if (images != nullptr) {

@@ -51,7 +51,8 @@ HFONT controlFont(int dpi) {
     HFONT made = nullptr;
     if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font) == sizeof font) {
         const UINT system = GetDpiForSystem();
-        font.lfHeight = MulDiv(font.lfHeight, dpi, system > 0 ? static_cast<int>(system) : kBaseDpi);
+        font.lfHeight =
+            MulDiv(font.lfHeight, dpi, system > 0 ? static_cast<int>(system) : kBaseDpi);
         made = CreateFontIndirectW(&font);
     }
     if (made == nullptr) {

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -467,8 +467,7 @@ Handle openForWriting(const std::wstring& wide) {
 // The name of the missing file a link points to is learnt from the system itself: it makes the
 // file through the link (empty, and gone again when the handle closes) and tells its final
 // name. The safe replace then makes it there, so a failed save leaves nothing behind.
-std::optional<Error> saveThroughLinkToMissingFile(const std::string& path,
-                                                  const std::wstring& wide,
+std::optional<Error> saveThroughLinkToMissingFile(const std::string& path, const std::wstring& wide,
                                                   const std::vector<std::uint8_t>& bytes,
                                                   FolderSync folderSync) {
     std::optional<std::string> target;
