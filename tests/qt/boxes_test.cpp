@@ -295,13 +295,20 @@ TEST_F(MainWindowTest, ProgressGoesOnUntilTheUserCancels) {
     auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Bilder exportieren"));
+    // Served at most every 20 ms, and at the last step: a step right after the box opened is
+    // not shown yet, one after a pause is.
+    EXPECT_TRUE(progressStep(2));
+    EXPECT_EQ(dialog->value(), 0);
+    QTest::qWait(30);
     EXPECT_TRUE(progressStep(3));
     EXPECT_EQ(dialog->value(), 3);
 
     QPushButton* cancel = buttonWithText(dialog, QStringLiteral("Abbrechen"));
     ASSERT_NE(cancel, nullptr);
     cancel->click();
-    EXPECT_FALSE(progressStep(4));
+    EXPECT_FALSE(progressStep(4));  // told at once, served or not
+    EXPECT_FALSE(progressStep(10));
+    EXPECT_EQ(dialog->value(), 10);  // the last step is always shown
     endProgress();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(progressStep(5));  // no box: nothing to cancel

@@ -144,7 +144,13 @@ struct Progress {
     QPointer<QProgressDialog> dialog;
     std::int64_t maximum = 0;
     std::optional<ActivationKeeper> keeper;
+    std::int64_t lastServed = 0;  // monotonicMillis() when the box was last served
 };
+
+// Moving the bar and serving the event loop cost far more than a step (one Frame loaded or
+// made), and every pass through the loop wakes Qt's painting threads. The box is served at most
+// this often, and at the last step: smooth to the eye, and "Abbrechen" still answered at once.
+constexpr std::int64_t kServeEveryMs = 20;
 
 Progress& progress() {
     static Progress instance;
@@ -254,6 +260,7 @@ void beginProgress(std::string_view title, std::string_view text, std::int64_t m
     state.dialog->setValue(0);
     state.dialog->show();
     QCoreApplication::processEvents();
+    state.lastServed = monotonicMillis();
 }
 
 bool progressStep(std::int64_t done) {
@@ -261,6 +268,11 @@ bool progressStep(std::int64_t done) {
     if (!state.dialog) {
         return true;
     }
+    const std::int64_t now = monotonicMillis();
+    if (now - state.lastServed < kServeEveryMs && done < state.maximum) {
+        return !state.dialog->wasCanceled();
+    }
+    state.lastServed = now;
     state.dialog->setValue(progressUnits(done, state.maximum));
     QCoreApplication::processEvents();
     return !state.dialog->wasCanceled();
