@@ -5,6 +5,7 @@
 //
 //   build/bench/export_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -17,12 +18,14 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/png_writer.h"
 #include "cli/render_command.h"
 #include "figure/pose.h"
 #include "frames/document.h"
 #include "project/project_io.h"
 #include "raster/bmp.h"
 #include "raster/image.h"
+#include "render/draw_frame.h"
 #include "render/export_images.h"
 #include "support/scripted_platform.h"
 
@@ -182,6 +185,50 @@ void commandLineGif(benchmark::State& state) {
     commandLine(state, "--gif");
 }
 
+// The PNG of every frame, beside the plain way of packing the same pictures measured in the same
+// iteration: unfiltered rows through zlib's default compression, as the PNG files were written
+// before. x_plain_zlib is the time against it, size_to_plain the bytes.
+void pngEncoding(benchmark::State& state) {
+    std::vector<Image> pictures;
+    animation().frames.forEach([&](const Frame& frame) {
+        pictures.emplace_back();
+        renderPicture(pictures.back(), frame.bones);
+    });
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> rows;
+    std::vector<std::uint8_t> packed;
+    for (auto _ : state) {
+        std::size_t plainBytes = 0;
+        const Measured plain = measure([&] {
+            for (const Image& picture : pictures) {
+                rows.clear();
+                for (int y = 0; y < picture.height(); ++y) {
+                    rows.push_back(0);
+                    const std::uint8_t* from = picture.row(y);
+                    for (int x = 0; x < picture.width(); ++x, from += 3)
+                        rows.insert(rows.end(), {from[2], from[1], from[0]});
+                }
+                uLongf size = compressBound(static_cast<uLong>(rows.size()));
+                packed.resize(size);
+                compress2(packed.data(), &size, rows.data(), static_cast<uLong>(rows.size()),
+                          Z_DEFAULT_COMPRESSION);
+                plainBytes += size;
+            }
+        });
+        std::size_t bytes = 0;
+        const Measured work = measure([&] {
+            for (const Image& picture : pictures) {
+                cli::encodePng(picture, out);
+                bytes += out.size();
+            }
+        });
+        state.SetIterationTime(work.wallSeconds);
+        state.counters["plain_ms"] = plain.wallSeconds * 1000.0;
+        state.counters["x_plain_zlib"] = work.wallSeconds / plain.wallSeconds;
+        state.counters["size_to_plain"] = static_cast<double>(bytes) / static_cast<double>(plainBytes);
+    }
+}
+
 // One export of 1,000 frames takes seconds and 1 GB of disk; three paired runs give a median.
 #define KELVARO_EXPORT_BENCHMARK(name) \
     BENCHMARK(name)                    \
@@ -193,6 +240,7 @@ void commandLineGif(benchmark::State& state) {
 KELVARO_EXPORT_BENCHMARK(windowExport);
 KELVARO_EXPORT_BENCHMARK(commandLineBmps);
 KELVARO_EXPORT_BENCHMARK(commandLineGif);
+KELVARO_EXPORT_BENCHMARK(pngEncoding);
 
 }  // namespace
 }  // namespace kelvaro

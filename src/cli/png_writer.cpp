@@ -14,7 +14,10 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kBitDepth = 8;
 constexpr std::uint8_t kColourTypeRgb = 2;
-constexpr std::uint8_t kFilterNone = 0;
+constexpr std::uint8_t kFilterUp = 2;
+// zlib's own defaults for the window and its memory, as compress2 takes them.
+constexpr int kWindowBits = 15;
+constexpr int kMemoryLevel = 8;
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -43,7 +46,7 @@ void encodePng(const Image& picture, std::vector<std::uint8_t>& out) {
     std::vector<std::uint8_t> raw(rowBytes * height);
     for (std::size_t y = 0; y < height; ++y) {
         std::uint8_t* to = raw.data() + y * rowBytes;
-        *to++ = kFilterNone;
+        *to++ = kFilterUp;
         const std::uint8_t* from = picture.row(static_cast<int>(y));
         for (std::size_t x = 0; x < width; ++x, from += 3, to += 3) {
             to[0] = from[2];
@@ -51,12 +54,30 @@ void encodePng(const Image& picture, std::vector<std::uint8_t>& out) {
             to[2] = from[0];
         }
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    const int status = compress2(packed.data(), &packedSize, raw.data(),
-                                 static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION);
-    if (status != Z_OK)
-        throw std::bad_alloc();  // the bound makes Z_BUF_ERROR impossible; only memory is left
+    // Each row as its difference to the row above (the first to a row of zeros, so as it is):
+    // a picture of a few flat colours becomes long runs of zeros, which run-length matching
+    // packs about as tightly as zlib's full search, in a third of its time. From the bottom up,
+    // so every row is taken from an unfiltered one.
+    for (std::size_t y = height; y-- > 1;) {
+        std::uint8_t* row = raw.data() + y * rowBytes + 1;
+        const std::uint8_t* above = row - rowBytes;
+        for (std::size_t i = 0; i < width * 3; ++i)
+            row[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    }
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel,
+                     Z_RLE) != Z_OK)
+        throw std::bad_alloc();
+    std::vector<std::uint8_t> packed(deflateBound(&stream, static_cast<uLong>(raw.size())));
+    stream.next_in = raw.data();
+    stream.avail_in = static_cast<uInt>(raw.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    const int status = deflate(&stream, Z_FINISH);
+    const std::size_t packedSize = stream.total_out;
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        throw std::bad_alloc();  // the bound leaves room for everything; only memory is left
 
     std::array<std::uint8_t, 13> header{};
     const auto put32 = [&header](std::size_t at, std::size_t value) {
