@@ -5,7 +5,6 @@
 //
 //   build/bench/export_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include "raster/image.h"
 #include "render/draw_frame.h"
 #include "render/export_images.h"
+#include "support/plain_png.h"
 #include "support/scripted_platform.h"
 
 namespace kelvaro {
@@ -196,24 +196,11 @@ void pngEncoding(benchmark::State& state) {
     });
     std::vector<std::uint8_t> out;
     std::vector<std::uint8_t> rows;
-    std::vector<std::uint8_t> packed;
     for (auto _ : state) {
         std::size_t plainBytes = 0;
         const Measured plain = measure([&] {
-            for (const Image& picture : pictures) {
-                rows.clear();
-                for (int y = 0; y < picture.height(); ++y) {
-                    rows.push_back(0);
-                    const std::uint8_t* from = picture.row(y);
-                    for (int x = 0; x < picture.width(); ++x, from += 3)
-                        rows.insert(rows.end(), {from[2], from[1], from[0]});
-                }
-                uLongf size = compressBound(static_cast<uLong>(rows.size()));
-                packed.resize(size);
-                compress2(packed.data(), &size, rows.data(), static_cast<uLong>(rows.size()),
-                          Z_DEFAULT_COMPRESSION);
-                plainBytes += size;
-            }
+            for (const Image& picture : pictures)
+                plainBytes += testing::plainDeflatedRows(picture, rows).size();
         });
         std::size_t bytes = 0;
         const Measured work = measure([&] {

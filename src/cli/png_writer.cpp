@@ -42,27 +42,22 @@ void encodePng(const Image& picture, std::vector<std::uint8_t>& out) {
     const auto height = static_cast<std::size_t>(picture.height());
     const std::size_t rowBytes = 1 + width * 3;
 
-    // Scanlines as PNG wants them: a filter byte, then red, green, blue.
+    // Scanlines as PNG wants them: a filter byte, then red, green, blue, each row as its
+    // difference to the row above (the first to a row of zeros, so as it is). A picture of a
+    // few flat colours becomes long runs of zeros, which run-length matching packs about as
+    // tightly as zlib's full search, in a third of its time.
+    const std::vector<std::uint8_t> zeros(width * 3, 0);
     std::vector<std::uint8_t> raw(rowBytes * height);
     for (std::size_t y = 0; y < height; ++y) {
         std::uint8_t* to = raw.data() + y * rowBytes;
         *to++ = kFilterUp;
         const std::uint8_t* from = picture.row(static_cast<int>(y));
-        for (std::size_t x = 0; x < width; ++x, from += 3, to += 3) {
-            to[0] = from[2];
-            to[1] = from[1];
-            to[2] = from[0];
+        const std::uint8_t* above = y > 0 ? picture.row(static_cast<int>(y - 1)) : zeros.data();
+        for (std::size_t x = 0; x < width; ++x, from += 3, above += 3, to += 3) {
+            to[0] = static_cast<std::uint8_t>(from[2] - above[2]);
+            to[1] = static_cast<std::uint8_t>(from[1] - above[1]);
+            to[2] = static_cast<std::uint8_t>(from[0] - above[0]);
         }
-    }
-    // Each row as its difference to the row above (the first to a row of zeros, so as it is):
-    // a picture of a few flat colours becomes long runs of zeros, which run-length matching
-    // packs about as tightly as zlib's full search, in a third of its time. From the bottom up,
-    // so every row is taken from an unfiltered one.
-    for (std::size_t y = height; y-- > 1;) {
-        std::uint8_t* row = raw.data() + y * rowBytes + 1;
-        const std::uint8_t* above = row - rowBytes;
-        for (std::size_t i = 0; i < width * 3; ++i)
-            row[i] = static_cast<std::uint8_t>(row[i] - above[i]);
     }
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel,

@@ -1,7 +1,6 @@
 #include "cli/png_writer.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <vector>
@@ -9,27 +8,10 @@
 #include "figure/pose.h"
 #include "image_decoding.h"
 #include "render/draw_frame.h"
+#include "support/plain_png.h"
 
 namespace kelvaro::cli {
 namespace {
-
-// What the plainest encoder packs the same picture into: unfiltered rows through zlib's
-// default compression.
-std::size_t plainDeflatedSize(const Image& picture) {
-    std::vector<std::uint8_t> rows;
-    for (int y = 0; y < picture.height(); ++y) {
-        rows.push_back(0);
-        const std::uint8_t* from = picture.row(y);
-        for (int x = 0; x < picture.width(); ++x, from += 3)
-            rows.insert(rows.end(), {from[2], from[1], from[0]});
-    }
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    std::vector<std::uint8_t> packed(size);
-    EXPECT_EQ(compress2(packed.data(), &size, rows.data(), static_cast<uLong>(rows.size()),
-                        Z_DEFAULT_COMPRESSION),
-              Z_OK);
-    return size;
-}
 
 Image posedPicture(int turn) {
     Figure bones{};
@@ -64,7 +46,10 @@ TEST(EncodePng, DecodesToEveryPixelAndPacksAboutAsTightlyAsThePlainWay) {
                 ASSERT_EQ(decoded.pixel(x, y), picture.pixel(x, y)) << x << ", " << y;
         }
         if (picture.width() == 400) {
-            EXPECT_LE(png.size(), plainDeflatedSize(picture) * 115 / 100 + 100)
+            std::vector<std::uint8_t> rows;
+            const std::size_t plain = kelvaro::testing::plainDeflatedRows(picture, rows).size();
+            ASSERT_GT(plain, 0u);
+            EXPECT_LE(png.size(), plain * 115 / 100 + 100)
                 << "a frame's PNG grew beyond what the plain way writes";
         }
     }

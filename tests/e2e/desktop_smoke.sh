@@ -10,12 +10,9 @@ display=""
 xvfb_pid=""
 app_pid=""
 
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+trap end_run EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -23,8 +20,6 @@ fail() {
     exit 1
 }
 
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 start_private_x
 ready=""
 for _ in $(seq 150); do

@@ -8,12 +8,9 @@ program=$1
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+trap end_run EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -21,8 +18,6 @@ fail() {
     exit 1
 }
 
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 start_private_x 1024x768x24
 
 QT_QPA_PLATFORM=xcb HOME=$work XDG_CONFIG_HOME=$work/.config "$program" >"$work/app.log" 2>&1 &

@@ -1,5 +1,14 @@
 # What the end-to-end runs share; each sources it after setting `work` (its own temporary
-# folder) and defining `fail`.
+# folder), and defines `fail` before it calls anything here.
+
+# Ends what a run started, whatever step it stopped at: the program under test (app_pid), Wine's
+# server of the run's prefix, the X server (xvfb_pid); then removes the run's folder.
+end_run() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "${WINEPREFIX:-}" ] && { wineserver -k 2>/dev/null || true; }
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
 
 # Starts an X server of the run's own, which picks a free display itself and names it, so that
 # two runs side by side never share one. -noreset: by default the server resets when its last

@@ -19,13 +19,9 @@ xvfb_pid=""
 app_pid=""
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+trap end_run EXIT
 trap 'fail "line $LINENO: a step failed"' ERR
 
 # Wine's loader for the program's width, read from the machine field of its PE header: once
@@ -52,8 +48,6 @@ fail() {
     exit 1
 }
 
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 start_private_x
 
 # A fresh prefix takes a while to set up; the server kept running makes every start after it

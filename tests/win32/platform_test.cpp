@@ -22,15 +22,16 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_internal.h"
 #include "preview/preview_layout.h"
+#include "tests/win32/main_window_setup.h"
 
 namespace kelvaro {
 namespace {
 
 namespace win32 = platform::win32;
 
-constexpr Rect kEditorRect{0, 40, 400, 400};
-constexpr Rect kStripCanvasRect{405, 40, 90, 400};
-constexpr Rect kStripBarRect{495, 40, 20, 400};
+using win32test::kEditorRect;
+using win32test::kStripBarRect;
+using win32test::kStripCanvasRect;
 
 // Waits for the next event at most `millis`; a None event when nothing came.
 Event nextEvent(int millis = 300) {
@@ -123,18 +124,7 @@ std::wstring windowText(HWND hwnd) {
 class Win32Platform : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::initialise());
-        ASSERT_TRUE(platform::openMainWindow(mainWindowSpec()));
-        const std::vector<MenuSpec> menus = menuSpecs();
-        ASSERT_TRUE(platform::createMenuBar(menus));
-        const std::vector<ShortcutSpec> shortcuts = shortcutSpecs();
-        platform::bindShortcuts(shortcuts);
-        const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
-        ASSERT_TRUE(platform::createToolbar(buttons, kToolbarIconSize));
-        ASSERT_TRUE(platform::createStatusBar(statusBarSpec()));
-        platform::createCanvas(kEditorCanvas, kMainWindow, kEditorRect, false);
-        platform::createCanvas(kStripCanvas, kMainWindow, kStripCanvasRect, true);
-        scrollBar_ = platform::createScrollBar(kMainWindow, kStripBarRect, 0, 1000, 400);
+        ASSERT_TRUE(win32test::buildMainWindow(scrollBar_));
         drainEvents(20);
     }
 

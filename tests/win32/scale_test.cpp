@@ -15,15 +15,15 @@
 #include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
 #include "preview/preview_layout.h"
+#include "tests/win32/main_window_setup.h"
 
 namespace kelvaro {
 namespace {
 
 namespace win32 = platform::win32;
 
-constexpr Rect kEditorRect{0, 40, 400, 400};
-constexpr Rect kStripCanvasRect{405, 40, 90, 400};
-constexpr Rect kStripBarRect{495, 40, 20, 400};
+using win32test::kEditorRect;
+using win32test::kStripCanvasRect;
 constexpr int kScales[] = {96, 120, 144, 192};
 
 std::wstring textOf(HWND hwnd) {
@@ -65,16 +65,8 @@ protected:
     void SetUp() override {
         dpi = GetParam();
         win32::gui().forcedDpi = dpi;
-        ASSERT_TRUE(platform::initialise());
-        ASSERT_TRUE(platform::openMainWindow(mainWindowSpec()));
-        const std::vector<MenuSpec> menus = menuSpecs();
-        ASSERT_TRUE(platform::createMenuBar(menus));
-        const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
-        ASSERT_TRUE(platform::createToolbar(buttons, kToolbarIconSize));
-        ASSERT_TRUE(platform::createStatusBar(statusBarSpec()));
-        platform::createCanvas(kEditorCanvas, kMainWindow, kEditorRect, false);
-        platform::createCanvas(kStripCanvas, kMainWindow, kStripCanvasRect, true);
-        platform::createScrollBar(kMainWindow, kStripBarRect, 0, 1000, 400);
+        int scrollBar = -1;
+        ASSERT_TRUE(win32test::buildMainWindow(scrollBar));
         ASSERT_TRUE(platform::openPreviewWindow(previewWindowSpec()));
     }
     void TearDown() override {

@@ -29,8 +29,11 @@ struct CanvasSlot {
     int height = 0;
     std::vector<std::uint8_t> pixels;
     bool repaintQueued = false;
-    // The picture enlarged to the display's scale, made when it is painted at a scale above 1.
+    // The picture enlarged to the display's scale, made when it is painted at a scale above 1,
+    // and which picture column (its byte offset) each monitor column shows, for `columnsDpi`.
     std::vector<std::uint8_t> enlarged;
+    std::vector<int> columns;
+    int columnsDpi = 0;
 };
 
 struct PresentRegistry {
@@ -58,18 +61,32 @@ void enlarge(CanvasSlot& slot, int dpi, int& width, int& height) {
     width = toDevice(slot.width, dpi);
     height = toDevice(slot.height, dpi);
     const int sourceRow = paddedRow(slot.width);
-    const int row = paddedRow(width);
-    slot.enlarged.assign(static_cast<std::size_t>(row) * static_cast<std::size_t>(height), 0);
-    std::vector<int> columns(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x)
-        columns[static_cast<std::size_t>(x)] = std::min(toLogical(x, dpi), slot.width - 1) * 3;
+    const auto row = static_cast<std::size_t>(paddedRow(width));
+    // Painted at every pass while a drag or the preview runs: the column map is made once for a
+    // scale and size, and a monitor row that shows the same picture row as the one above is a
+    // copy of it.
+    if (slot.columnsDpi != dpi || slot.columns.size() != static_cast<std::size_t>(width)) {
+        slot.columns.resize(static_cast<std::size_t>(width));
+        for (int x = 0; x < width; ++x)
+            slot.columns[static_cast<std::size_t>(x)] =
+                std::min(toLogical(x, dpi), slot.width - 1) * 3;
+        slot.columnsDpi = dpi;
+    }
+    slot.enlarged.resize(row * static_cast<std::size_t>(height));
+    int previous = -1;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from =
-            slot.pixels.data() +
-            static_cast<std::size_t>(std::min(toLogical(y, dpi), slot.height - 1)) * sourceRow;
         std::uint8_t* to = slot.enlarged.data() + static_cast<std::size_t>(y) * row;
-        for (int x = 0; x < width; ++x, to += 3)
-            std::memcpy(to, from + columns[static_cast<std::size_t>(x)], 3);
+        const int source = std::min(toLogical(y, dpi), slot.height - 1);
+        if (source == previous) {
+            std::memcpy(to, to - row, row);
+            continue;
+        }
+        previous = source;
+        const std::uint8_t* from = slot.pixels.data() + static_cast<std::size_t>(source) * sourceRow;
+        for (const int column : slot.columns) {
+            std::memcpy(to, from + column, 3);
+            to += 3;
+        }
     }
 }
 
