@@ -37,9 +37,10 @@ void editorRedraw(benchmark::State& state, bool cached) {
     Document& doc = *owned;
     Image canvas(400, 400);
     DrawCache cache;
+    PictureCache pictures = pictureCache();
     const int selected = doc.frames.size() - 1;
     for (auto _ : state) {
-        drawEditorFrame(canvas, doc.frames, doc.images, selected, Handles::Show, 11,
+        drawEditorFrame(canvas, doc.frames, pictures, selected, Handles::Show, 11,
                         cached ? &cache : nullptr);
         benchmark::DoNotOptimize(canvas.data());
     }
@@ -61,12 +62,13 @@ void editorRedrawWhileDragging(benchmark::State& state) {
     Document& doc = *owned;
     Image canvas(400, 400);
     DrawCache cache;
+    PictureCache pictures = pictureCache();
     Figure& bones = doc.frames.at(doc.frames.size() - 1).bones;
     int angle = 90;
     for (auto _ : state) {
         angle = angle == 90 ? 100 : 90;
         setBonePose(bones, 0, angle, 70);
-        drawEditorFrame(canvas, doc.frames, doc.images, doc.frames.size() - 1, Handles::Show, 11,
+        drawEditorFrame(canvas, doc.frames, pictures, doc.frames.size() - 1, Handles::Show, 11,
                         &cache);
         benchmark::DoNotOptimize(canvas.data());
     }
@@ -75,12 +77,27 @@ BENCHMARK(editorRedrawWhileDragging);
 // The canvas with ten onion layers, drawn from scratch.
 BENCHMARK(editorRedrawComposingOnion)->Arg(11);
 
+// The same when the selection jumps to frames none of whose pictures are kept: ten pictures
+// drawn from their poses, then blended.
+void editorRedrawDrawingOnionPictures(benchmark::State& state) {
+    auto owned = animation(11);
+    Document& doc = *owned;
+    Image canvas(400, 400);
+    for (auto _ : state) {
+        PictureCache pictures = pictureCache();
+        drawEditorFrame(canvas, doc.frames, pictures, doc.frames.size() - 1, Handles::Show, 11);
+        benchmark::DoNotOptimize(canvas.data());
+    }
+}
+BENCHMARK(editorRedrawDrawingOnionPictures);
+
 void renderFramePicture(benchmark::State& state) {
     auto owned = animation(1);
     Document& doc = *owned;
+    Image picture;
     for (auto _ : state) {
-        const ImageHandle picture = renderPicture(doc.images, doc.frames.at(doc.selected).bones);
-        doc.images.free(picture);
+        renderPicture(picture, doc.frames.at(doc.selected).bones);
+        benchmark::DoNotOptimize(picture.data());
     }
 }
 BENCHMARK(renderFramePicture);
@@ -92,24 +109,26 @@ void renderZeroLengthBonesPicture(benchmark::State& state) {
     Figure& bones = doc.frames.at(doc.selected).bones;
     for (int i = 0; i < kBoneCount; ++i)
         setBonePose(bones, i, bones[i].angle, 0);
+    Image picture;
     for (auto _ : state) {
-        const ImageHandle picture = renderPicture(doc.images, bones);
-        doc.images.free(picture);
+        renderPicture(picture, bones);
+        benchmark::DoNotOptimize(picture.data());
     }
 }
 BENCHMARK(renderZeroLengthBonesPicture);
 
-// A new frame's picture and thumbnail.
+// A frame's picture and thumbnail as the onion skin and the strip draw them when the frame
+// comes into view, each into the memory of an image it no longer keeps.
 void makeFrameImagesOfOneFrame(benchmark::State& state) {
     auto owned = animation(1);
     Document& doc = *owned;
-    Frame& frame = doc.frames.at(doc.selected);
-    freeFrameImages(doc.images, frame);
+    Figure pose = doc.frames.at(doc.selected).pictured;
+    PictureCache pictures = pictureCache(1);
+    PictureCache thumbnails(1, drawFrameThumbnail);
     for (auto _ : state) {
-        makeFrameImages(doc, frame);
-        state.PauseTiming();
-        freeFrameImages(doc.images, frame);
-        state.ResumeTiming();
+        pose[0].maxLength ^= 1;  // a pose neither cache holds
+        benchmark::DoNotOptimize(pictures.image(pose));
+        benchmark::DoNotOptimize(thumbnails.image(pose));
     }
 }
 BENCHMARK(makeFrameImagesOfOneFrame);
@@ -131,13 +150,24 @@ BENCHMARK(newFrameAfterTheCurrent);
 void stripRepaintPass(benchmark::State& state) {
     auto owned = animation(static_cast<int>(state.range(0)));
     Document& doc = *owned;
-    StripPainting painting;
+    StripPainting painting(drawFrameThumbnail);
     for (auto _ : state) {
         painting.shown.reset();  // force a full pass every time
-        stripRepaint(*doc.strip, doc.images, painting);
+        stripRepaint(*doc.strip, painting);
     }
 }
 BENCHMARK(stripRepaintPass)->Arg(8)->Arg(1000);
+
+// A pass after scrolling to rows none of whose thumbnails are kept: each row's drawn first.
+void stripRepaintPassDrawingThumbnails(benchmark::State& state) {
+    auto owned = animation(static_cast<int>(state.range(0)));
+    Document& doc = *owned;
+    for (auto _ : state) {
+        StripPainting painting(drawFrameThumbnail);
+        stripRepaint(*doc.strip, painting);
+    }
+}
+BENCHMARK(stripRepaintPassDrawingThumbnails)->Arg(1000);
 
 // Reported per Frame of the series.
 void inBetweenSeries(benchmark::State& state) {

@@ -17,8 +17,7 @@
 namespace kelvaro {
 namespace {
 
-// The program as started, grown to `count` frames. The added frames share the first frame's
-// pictures: an idle pass only looks pictures up, and 20,000 distinct ones would need 10 GB.
+// The program as started, grown to `count` frames, copies of the first.
 struct IdleProgram {
     explicit IdleProgram(int count) {
         scripted::reset();
@@ -29,7 +28,7 @@ struct IdleProgram {
         for (int i = 1; i < count; ++i) {
             Frame& frame = doc.frames.append();
             frame = first;
-            stripInsertItem(doc.strip.get(), i, frame.thumbnail);
+            stripInsertItem(doc.strip.get(), i, frame.pictured);
             selectFrame(doc, i);
         }
         runPass(state, 0);  // draws once; later passes find nothing changed
@@ -87,10 +86,9 @@ BENCHMARK(idleMainLoopPass)->Arg(1)->Arg(1000)->Arg(20000);
 
 void idleStripPass(benchmark::State& state) {
     IdleProgram program(static_cast<int>(state.range(0)));
-    StripPainting painting;
-    stripRepaint(*program.state.doc.strip, program.state.doc.images, painting);
-    measurePass(
-        state, [&] { stripRepaint(*program.state.doc.strip, program.state.doc.images, painting); });
+    StripPainting painting(drawFrameThumbnail);
+    stripRepaint(*program.state.doc.strip, painting);
+    measurePass(state, [&] { stripRepaint(*program.state.doc.strip, painting); });
 }
 BENCHMARK(idleStripPass)->Arg(1)->Arg(1000)->Arg(20000);
 

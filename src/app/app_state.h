@@ -19,6 +19,8 @@ struct AppState {
 
     Image editorCanvas;     // drawn on every pass
     DrawCache editorCache;  // lets an idle pass keep the canvas and the screen as they are
+    // The pictures of the last poses the onion skin or the preview showed.
+    PictureCache pictures = pictureCache();
 };
 
 }  // namespace kelvaro

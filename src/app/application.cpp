@@ -88,7 +88,7 @@ void drawEditor(AppState& state, int onionCount) {
     if (state.editorCanvas.empty())
         state.editorCanvas = Image(kCanvasSize, kCanvasSize);
     const bool changed =
-        drawEditorFrame(state.editorCanvas, state.doc.frames, state.doc.images, state.doc.selected,
+        drawEditorFrame(state.editorCanvas, state.doc.frames, state.pictures, state.doc.selected,
                         Handles::Show, onionCount, &state.editorCache);
     // Repainting the screen costs far more than drawing: show only what changed.
     if (changed)
@@ -293,11 +293,11 @@ bool startApplication(AppState& state) {
     recomputeOffsets(frame.bones);
     selectFrame(doc, 0);
     drawEditor(state, kStartupOnionCount);
-    makeFrameImages(doc, frame);
-    stripInsertItem(doc.strip.get(), 0, frame.thumbnail);
+    frame.pictured = frame.bones;
+    stripInsertItem(doc.strip.get(), 0, frame.pictured);
     doc.projectSaved = true;
     state.dragBone = -1;
-    startStripRefreshThread(doc.strip.get(), doc.images);
+    startStripRefreshThread(doc.strip.get(), drawFrameThumbnail);
     return true;
 }
 
@@ -332,7 +332,7 @@ bool runPass(AppState& state, std::optional<std::int64_t> deadline) {
     }
 
     if (platform::isWindowOpen(kPreviewWindow)) {
-        previewTick(state.doc, state.playback);
+        previewTick(state.doc, state.playback, state.pictures);
     } else {
         drawEditor(state, saturateToInt32(
                               std::int64_t{readLenientInt(platform::gadgetText(kOnionCombo))} + 1));
@@ -354,7 +354,7 @@ std::optional<std::int64_t> nextDeadline(const AppState& state) {
 void shutdownApplication(AppState& state) {
     stopStripRefreshThread(state.doc.strip.get());
     platform::shutdown();
-    freeFrames(state.doc.images, state.doc.frames);
+    state.doc.frames.clear();
     state.doc.strip.reset();
 }
 

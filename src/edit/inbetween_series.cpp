@@ -48,21 +48,19 @@ void insertSeriesFrame(Document& doc, int position, const Figure& startPose, con
     Frame& frame = doc.frames.insertAt(position);
     frame.bones = startPose;
     interpolate(frame.bones, startPose, endPose, count, k);
-    makeFrameImages(doc, frame);
-    stripInsertItem(doc.strip.get(), position, frame.thumbnail);
+    frame.pictured = frame.bones;
+    stripInsertItem(doc.strip.get(), position, frame.pictured, ScrollBarUpdate::Later);
     selectFrame(doc, position);
 }
 
-// Takes a cancelled series back: its frames and their images go, and the list, the strip and
-// the saved state stand where they stood before it. The two frames the series refreshed keep
-// their new images, which show the same poses as the old ones did.
+// Takes a cancelled series back: its frames go, and the list, the strip and the saved state
+// stand where they stood before it. The two frames the series refreshed show their poses as
+// before, as they did.
 void takeBack(Document& doc, int firstInserted, int inserted, int selected, int scrollPosition,
               bool projectSaved) {
-    // One hold for the whole undo: the strip thread never sees an item whose thumbnail is gone.
+    // One hold for the whole undo: the strip thread never sees rows without their frames.
     std::unique_lock guard = lockStrip(doc.strip.get());
     stripEraseItems(doc.strip.get(), firstInserted, inserted, scrollPosition);
-    for (int i = firstInserted; i < firstInserted + inserted; ++i)
-        freeFrameImages(doc.images, doc.frames.at(i));
     doc.frames.erase(firstInserted, inserted);
     selectFrame(doc, selected);
     doc.projectSaved = projectSaved;
@@ -98,6 +96,7 @@ SeriesOutcome createInBetweenSeries(Document& doc, int current, std::int32_t cou
             return SeriesOutcome::Cancelled;
         }
     }
+    stripShowScrollBar(doc.strip.get());
     doc.projectSaved = false;
     return SeriesOutcome::Created;
 }

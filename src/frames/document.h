@@ -4,14 +4,12 @@
 
 #include "frames/frame.h"
 #include "frames/frame_strip.h"
-#include "raster/image_table.h"
 
 namespace kelvaro {
 
-// The animation being edited: its frames, the images they own, the one selected frame and the
-// strip that shows them. Main thread only, except what the strip shares under its lock.
+// The animation being edited: its frames, the one selected frame and the strip that shows them.
+// Main thread only, except what the strip shares under its lock.
 struct Document {
-    ImageTable images;  // declared first: destroyed last, after the strip thread has ended
     FrameList frames;
     // The frame the editor shows and edits and the strip highlights; -1 only while there is
     // no frame. Changed through selectFrame, which keeps the strip's copy in step.

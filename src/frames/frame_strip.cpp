@@ -35,12 +35,21 @@ int maximumPosition(const FrameStrip& strip) {
     return std::max(0, strip.scrollMaximum - strip.pageLength);
 }
 
-// Mirrors the scroll bar's clamping so that the record and the gadget agree.
-void setScroll(FrameStrip& strip, std::int64_t position) {
-    strip.scrollPosition =
-        static_cast<int>(std::clamp<std::int64_t>(position, 0, maximumPosition(strip)));
+void showScrollBar(FrameStrip& strip) {
     platform::setScrollBar(strip.scrollBar, strip.scrollMaximum, strip.pageLength,
                            strip.scrollPosition);
+    strip.scrollBarBehind = false;
+}
+
+// Mirrors the scroll bar's clamping so that the record and the gadget agree.
+void setScroll(FrameStrip& strip, std::int64_t position,
+               ScrollBarUpdate update = ScrollBarUpdate::Now) {
+    strip.scrollPosition =
+        static_cast<int>(std::clamp<std::int64_t>(position, 0, maximumPosition(strip)));
+    if (update == ScrollBarUpdate::Now)
+        showScrollBar(strip);
+    else
+        strip.scrollBarBehind = true;
 }
 
 void setContentHeight(FrameStrip& strip) {
@@ -87,35 +96,50 @@ void stripSelect(FrameStrip* strip, int position) {
     strip->selectedIndex = position;
 }
 
-void stripInsertItem(FrameStrip* strip, int position, ImageHandle thumbnail) {
+void stripInsertItem(FrameStrip* strip, int position, const Figure& pose, ScrollBarUpdate update) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
     markChanged(*strip);
-    strip->items.insertAt(std::clamp(position, 0, strip->items.size())).thumbnail = thumbnail;
+    strip->items.insertAt(std::clamp(position, 0, strip->items.size())).pose = pose;
+    setContentHeight(*strip);
+    setScroll(*strip, std::int64_t{strip->items.size()} * kStripRowPitch, update);
+}
+
+void stripReplaceItems(FrameStrip* strip, OrderedList<StripItem>&& rows) {
+    if (!strip)
+        return;
+    std::lock_guard guard(strip->lock);
+    markChanged(*strip);
+    strip->items = std::move(rows);
     setContentHeight(*strip);
     setScroll(*strip, std::int64_t{strip->items.size()} * kStripRowPitch);
 }
 
-void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail) {
+void stripShowScrollBar(FrameStrip* strip) {
+    if (!strip)
+        return;
+    std::lock_guard guard(strip->lock);
+    if (strip->scrollBarBehind)
+        showScrollBar(*strip);
+}
+
+void stripSetThumbnail(FrameStrip* strip, int position, const Figure& pose) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
     markChanged(*strip);
     if (strip->items.contains(position))
-        strip->items.at(position).thumbnail = thumbnail;
+        strip->items.at(position).pose = pose;
 }
 
-void stripRemoveItem(FrameStrip* strip, int position, ImageTable& images) {
+void stripRemoveItem(FrameStrip* strip, int position) {
     if (!strip)
         return;
     std::lock_guard guard(strip->lock);
     markChanged(*strip);
     if (!strip->items.contains(position))
         return;
-    const ImageHandle thumbnail = strip->items.at(position).thumbnail;
-    if (images.isLive(thumbnail))
-        images.free(thumbnail);
     strip->items.eraseAt(position);
     setContentHeight(*strip);
     setScroll(*strip, std::int64_t{position > 0 ? position - 1 : 0} * kStripRowPitch);
@@ -173,10 +197,10 @@ void stripFollowScrollBar(FrameStrip* strip) {
     strip->scrollPosition = std::clamp(position, 0, maximumPosition(*strip));
 }
 
-bool stripTakeView(FrameStrip& strip, const ImageTable& images, StripPainting& painting) {
+bool stripTakeView(FrameStrip& strip, StripPainting& painting) {
     std::lock_guard guard(strip.lock);
     StripView& view = painting.next;
-    view.thumbnails.clear();
+    view.poses.clear();
     view.width = std::max(0, strip.width - kStripScrollBarWidth);
     view.height = strip.height;
     view.scroll = strip.scrollPosition;
@@ -185,24 +209,9 @@ bool stripTakeView(FrameStrip& strip, const ImageTable& images, StripPainting& p
     view.firstRow = std::max(0, (view.scroll - kStripRowPitch) / kStripRowPitch);
     const int lastRow =
         std::min(strip.items.size() - 1, (view.scroll + strip.height) / kStripRowPitch + 1);
-    for (int i = view.firstRow; i <= lastRow; ++i) {
-        const ImageHandle thumbnail = strip.items.at(i).thumbnail;
-        view.thumbnails.push_back(images.isLive(thumbnail) ? thumbnail : kNoImage);
-    }
-    if (view == painting.shown)
-        return false;
-    // The main thread may free a thumbnail as soon as the lock is let go: painting works on
-    // copies, a few kilobytes a row.
-    painting.rows.resize(view.thumbnails.size());
-    try {
-        for (std::size_t row = 0; row < view.thumbnails.size(); ++row) {
-            const Image* thumbnail = images.get(view.thumbnails[row]);
-            painting.rows[row] = thumbnail ? *thumbnail : Image();
-        }
-    } catch (const std::bad_alloc&) {
-        return false;  // tried again with the next change
-    }
-    return true;
+    for (int i = view.firstRow; i <= lastRow; ++i)
+        view.poses.push_back(strip.items.at(i).pose);
+    return view != painting.shown;
 }
 
 bool stripPaint(StripPainting& painting, Colour highlight) {
@@ -217,7 +226,7 @@ bool stripPaint(StripPainting& painting, Colour highlight) {
     }
     fillBox(canvas, 0, 0, view.width, view.height, kStripBackground);
     const int labelHeight = platform::measureText("1").y;
-    for (std::size_t row = 0; row < view.thumbnails.size(); ++row) {
+    for (std::size_t row = 0; row < view.poses.size(); ++row) {
         const int i = view.firstRow + static_cast<int>(row);
         const int top = i * kStripRowPitch - view.scroll;
         Colour text = kLabelColour;
@@ -229,20 +238,21 @@ bool stripPaint(StripPainting& painting, Colour highlight) {
         const int labelWidth = platform::measureText(label).x;
         platform::drawText(canvas, kLabelCentreX - labelWidth / 2,
                            top + kLabelCentreY - labelHeight / 2, label, text);
-        if (!painting.rows[row].empty())
-            blit(canvas, painting.rows[row], kThumbnailX, top + kThumbnailY);
+        // A thumbnail that cannot be drawn leaves its row with the label alone.
+        if (const Image* thumbnail = painting.thumbnails.image(view.poses[row]))
+            blit(canvas, *thumbnail, kThumbnailX, top + kThumbnailY);
     }
     painting.shown = view;
     return true;
 }
 
-void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting) {
-    if (stripTakeView(strip, images, painting) && stripPaint(painting, strip.highlight))
+void stripRepaint(FrameStrip& strip, StripPainting& painting) {
+    if (stripTakeView(strip, painting) && stripPaint(painting, strip.highlight))
         platform::presentCanvas(strip.gadget, painting.canvas);
 }
 
-void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {
-    StripPainting painting;
+void stripRefreshThread(FrameStrip& strip, DrawPose drawThumbnail) {
+    StripPainting painting(drawThumbnail);
     std::unique_lock hold(strip.lock);
     const auto stopping = [&] { return strip.stop.load(); };
     while (!stopping()) {
@@ -252,9 +262,9 @@ void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {
         }
         strip.repaintDue = false;
         ++strip.repaintPasses;
-        if (stripTakeView(strip, images, painting)) {
+        if (stripTakeView(strip, painting)) {
             // Drawn and shown without the lock, so that the main thread's changes need not
-            // wait for text and pixels: the view and its thumbnails are the thread's own copies.
+            // wait for thumbnails, text and pixels: the view is the thread's own copy.
             hold.unlock();
             const bool painted = stripPaint(painting, strip.highlight);
             if (painted)
@@ -269,7 +279,7 @@ void stripRefreshThread(FrameStrip& strip, const ImageTable& images) {
     }
 }
 
-void startStripRefreshThread(FrameStrip* strip, const ImageTable& images) {
+void startStripRefreshThread(FrameStrip* strip, DrawPose drawThumbnail) {
     if (!strip || strip->thread.joinable())
         return;
     strip->stop.store(false);
@@ -277,7 +287,8 @@ void startStripRefreshThread(FrameStrip* strip, const ImageTable& images) {
         std::lock_guard guard(strip->lock);
         strip->repaintDue = true;  // a new thread has shown nothing yet
     }
-    strip->thread = std::thread([strip, &images] { stripRefreshThread(*strip, images); });
+    strip->thread =
+        std::thread([strip, drawThumbnail] { stripRefreshThread(*strip, drawThumbnail); });
 }
 
 void stopStripRefreshThread(FrameStrip* strip) {

@@ -11,8 +11,8 @@
 #include "base/colour.h"
 #include "frames/frame.h"
 #include "frames/ordered_list.h"
+#include "frames/picture_cache.h"
 #include "raster/image.h"
-#include "raster/image_table.h"
 
 namespace kelvaro {
 
@@ -21,10 +21,22 @@ constexpr int kStripScrollBarWidth = 20;
 constexpr int kStripWheelStep = 40;
 // While changes keep coming the strip is repainted at most this often.
 constexpr int kStripRepaintPauseMs = 5;
+// Thumbnails the strip thread keeps: several screens of rows, so that scrolling back and forth
+// draws nothing again, in about a megabyte.
+constexpr std::size_t kStripThumbnailsKept = 128;
 
-// Refers to the thumbnail of the frame at the same position; the frame owns the image.
+// The row of the frame at the same position: the pose its thumbnail shows, which the strip
+// thread draws when the row comes into view.
 struct StripItem {
-    ImageHandle thumbnail = kNoImage;
+    Figure pose{};
+};
+
+// When a change of the strip's rows reaches the platform's scroll bar.
+enum class ScrollBarUpdate {
+    Now,
+    // Kept in the record until stripShowScrollBar: work that inserts thousands of rows sets the
+    // gadget's range once, not once a row.
+    Later,
 };
 
 // The thumbnail column. The main thread changes it; the strip thread paints it, both under
@@ -45,6 +57,7 @@ struct FrameStrip {
     int scrollMaximum = 100;  // content height; positions run 0 .. maximum - pageLength
     int pageLength = 0;
     int scrollPosition = 0;
+    bool scrollBarBehind = false;  // the gadget has not been given the last range or position
     Colour highlight = 0;
 
     std::recursive_mutex lock;  // the strip lock
@@ -67,17 +80,24 @@ struct FrameStrip {
 
 // Highlights the row at `position`; the document's selection calls it, nothing else.
 void stripSelect(FrameStrip* strip, int position);
-// A new item at `position` (0 to the number of items), and the view scrolled to the end.
-void stripInsertItem(FrameStrip* strip, int position, ImageHandle thumbnail);
-void stripSetThumbnail(FrameStrip* strip, int position, ImageHandle thumbnail);
-// Takes the item at `position` out and frees its thumbnail, which the strip alone does; the view
-// scrolls to the row before it.
-void stripRemoveItem(FrameStrip* strip, int position, ImageTable& images);
+// A new item at `position` (0 to the number of items) showing `pose`, and the view scrolled to
+// the end.
+void stripInsertItem(FrameStrip* strip, int position, const Figure& pose,
+                     ScrollBarUpdate update = ScrollBarUpdate::Now);
+// Every row replaced by `rows` at once, and the view scrolled to the end: the strip after a
+// load. Cannot fail, so rows built beforehand leave nothing half done.
+void stripReplaceItems(FrameStrip* strip, OrderedList<StripItem>&& rows);
+// Gives the scroll bar the range and position that inserts with ScrollBarUpdate::Later left in
+// the record; nothing when it has them.
+void stripShowScrollBar(FrameStrip* strip);
+void stripSetThumbnail(FrameStrip* strip, int position, const Figure& pose);
+// Takes the item at `position` out; the view scrolls to the row before it.
+void stripRemoveItem(FrameStrip* strip, int position);
 void stripClear(FrameStrip* strip);
 
 [[nodiscard]] int stripScrollPosition(const FrameStrip* strip);
-// Takes `count` items from `first` on out of the strip without freeing their thumbnails (their
-// frames own them) and scrolls back to `scrollPosition`, as work that is taken back must.
+// Takes `count` items from `first` on out of the strip and scrolls back to `scrollPosition`, as
+// work that is taken back must.
 void stripEraseItems(FrameStrip* strip, int first, int count, int scrollPosition);
 // The row a click at clickY (in the canvas) hits, or -1 below the last one.
 [[nodiscard]] int stripRowAt(const FrameStrip* strip, int clickY);
@@ -85,41 +105,46 @@ void stripScrollByWheel(FrameStrip* strip, int notches);
 // Takes over a position the user set on the scroll bar itself.
 void stripFollowScrollBar(FrameStrip* strip);
 
-// Everything a repaint pass shows. Thumbnails never change under a handle once the strip has
-// it, so an equal view means equal pixels.
+// Everything a repaint pass shows. A thumbnail is a function of its pose, so an equal view means
+// equal pixels.
 struct StripView {
     int width = 0;
     int height = 0;
     int scroll = 0;
     int selected = 0;
     int firstRow = 0;
-    std::vector<ImageHandle> thumbnails;  // of the rows in view; kNoImage where none is live
+    std::vector<Figure> poses;  // of the rows in view
     friend bool operator==(const StripView&, const StripView&) = default;
 };
 
-// The strip thread's own drawing: its off-screen image and what that image shows.
+// The strip thread's own drawing: its off-screen image, what that image shows, and the
+// thumbnails of the rows it showed last, drawn by `drawThumbnail`.
 struct StripPainting {
+    explicit StripPainting(DrawPose drawThumbnail,
+                           std::size_t thumbnailsKept = kStripThumbnailsKept)
+        : thumbnails(thumbnailsKept, drawThumbnail) {}
+
     Image canvas;
     std::optional<StripView> shown;
     StripView next;  // built on every pass; kept so that its row list is not allocated anew
-    std::vector<Image> rows;  // copies of next's thumbnails, empty where a row has none
+    PictureCache thumbnails;
 };
 
 // Reads what the strip shows now into painting.next, under the strip lock. True when it differs
-// from what was shown last; then painting.rows holds copies of the thumbnails in view.
-[[nodiscard]] bool stripTakeView(FrameStrip& strip, const ImageTable& images,
-                                 StripPainting& painting);
-// Draws painting.next into painting.canvas; needs no lock. False when the canvas could not be
-// made.
+// from what was shown last.
+[[nodiscard]] bool stripTakeView(FrameStrip& strip, StripPainting& painting);
+// Draws painting.next into painting.canvas, the thumbnails from its poses; needs no lock. False
+// when the canvas could not be made.
 [[nodiscard]] bool stripPaint(StripPainting& painting, Colour highlight);
 
 // One repaint pass: draws and shows the strip when its view changed since the last pass.
-void stripRepaint(FrameStrip& strip, const ImageTable& images, StripPainting& painting);
+void stripRepaint(FrameStrip& strip, StripPainting& painting);
 
 // Repaints whenever the strip changed, at most once per kStripRepaintPauseMs, and sleeps while
-// nothing changes, until `stop` is set.
-void stripRefreshThread(FrameStrip& strip, const ImageTable& images);
-void startStripRefreshThread(FrameStrip* strip, const ImageTable& images);
+// nothing changes, until `stop` is set. Thumbnails are drawn by `drawThumbnail`, which the
+// layer that draws figures supplies.
+void stripRefreshThread(FrameStrip& strip, DrawPose drawThumbnail);
+void startStripRefreshThread(FrameStrip* strip, DrawPose drawThumbnail);
 // Wakes the thread, whatever it waits for, and waits for it to end.
 void stopStripRefreshThread(FrameStrip* strip);
 

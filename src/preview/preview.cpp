@@ -20,14 +20,14 @@ void keepSliderInRange(const Document& doc, Playback& playback) {
     playback.sliderMaximum = maximum;
 }
 
-void show(const Document& doc, Playback& playback) {
-    const ImageHandle picture = doc.frames.at(playback.position).picture;
-    // Pictures never change under a handle, so an unchanged handle means unchanged pixels.
-    if (picture == playback.shownPicture)
+void show(const Document& doc, Playback& playback, PictureCache& pictures) {
+    const Figure& pose = doc.frames.at(playback.position).pictured;
+    // A picture is a function of its pose: the same pose means the same pixels.
+    if (pose == playback.shownPose)
         return;
-    if (const Image* image = doc.images.get(picture)) {
+    if (const Image* image = pictures.image(pose)) {
         platform::presentCanvas(kPreviewCanvas, *image);
-        playback.shownPicture = picture;
+        playback.shownPose = pose;
     }
 }
 
@@ -44,13 +44,13 @@ void openPreview(const Document& doc, Playback& playback) {
         return;
     playback.position = 0;
     playback.playing = false;
-    playback.shownPicture = kNoImage;
+    playback.shownPose.reset();
     platform::setSliderPosition(kPreviewSlider, 0);
     playback.sliderMaximum = -1;
     keepSliderInRange(doc, playback);
 }
 
-void previewTick(const Document& doc, Playback& playback) {
+void previewTick(const Document& doc, Playback& playback, PictureCache& pictures) {
     const std::int32_t fps = readLenientInt(platform::gadgetText(kFpsField));
     if (fps == 0)
         return;
@@ -72,7 +72,7 @@ void previewTick(const Document& doc, Playback& playback) {
         platform::setSliderPosition(kPreviewSlider, playback.position);
         playback.lastAdvanceTime = platform::monotonicMillis();
     }
-    show(doc, playback);
+    show(doc, playback, pictures);
 }
 
 std::optional<std::int64_t> previewNextStepTime(const Document& doc, const Playback& playback) {

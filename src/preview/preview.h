@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "frames/document.h"
+#include "frames/picture_cache.h"
 
 namespace kelvaro {
 
@@ -15,16 +16,17 @@ struct Playback {
     bool playing = false;
     // Far enough in the past that the first step is due at once.
     std::int64_t lastAdvanceTime = std::numeric_limits<std::int64_t>::min() / 4;
-    int sliderMaximum = -1;               // the range last given to the slider
-    ImageHandle shownPicture = kNoImage;  // what the preview canvas shows now
+    int sliderMaximum = -1;           // the range last given to the slider
+    std::optional<Figure> shownPose;  // whose picture the preview canvas shows now
 };
 
 // Opens a fresh preview window on the first frame, stopped. The document's selection stays:
 // it is what the editor shows again once the preview closes.
 void openPreview(const Document& doc, Playback& playback);
 
-// One pass of playback: a step when one is due, then the current frame's picture.
-void previewTick(const Document& doc, Playback& playback);
+// One pass of playback: a step when one is due, then the current frame's picture, drawn through
+// `pictures`.
+void previewTick(const Document& doc, Playback& playback, PictureCache& pictures);
 
 // The clock reading at which previewTick takes the next step, or none while nothing plays: the
 // loop has nothing to wake for then.

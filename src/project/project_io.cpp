@@ -8,15 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/layout.h"
 #include "base/numbers.h"
 #include "edit/frame_operations.h"
-#include "edit/inbetween_series.h"
 #include "messages/file_errors.h"
 #include "platform/files.h"
 #include "project/bone_fields.h"
-#include "raster/image.h"
-#include "render/draw_frame.h"
 
 namespace kelvaro {
 
@@ -71,56 +67,6 @@ const std::vector<GroupKeyFile::LookupKey>& boneKeys() {
 // project grows once.
 constexpr std::size_t kTextBytesPerGroup = 1100;
 
-enum class RenderOutcome { Complete, Cancelled, OutOfMemory };
-
-// A frame left without either image means its memory ran out: the project would be missing
-// pictures, so that counts as a failure like any other.
-RenderOutcome renderFrames(ImageTable& images, FrameList& frames, const ProgressRun& progress) {
-    try {
-        for (int position = 0; position < frames.size(); ++position) {
-            Frame& frame = frames.at(position);
-            makeFrameImages(images, frame);
-            if (!images.isLive(frame.thumbnail) || !images.isLive(frame.picture))
-                return RenderOutcome::OutOfMemory;
-            if (!progress.step(position + 1))
-                return RenderOutcome::Cancelled;
-        }
-    } catch (const std::bad_alloc&) {
-        return RenderOutcome::OutOfMemory;
-    }
-    return RenderOutcome::Complete;
-}
-
-// A picture is a function of its frame's pose alone, so the project's own can make room for the
-// new ones and be drawn again, under the same handles, should the new ones fail. Thumbnails
-// stay: the strip shows them meanwhile, and they are a sixty-fourth of the memory.
-void releasePictures(ImageTable& images, FrameList& frames) {
-    for (Frame& frame : frames) {
-        if (Image* picture = images.get(frame.picture))
-            *picture = Image{};
-    }
-}
-
-void restorePictures(ImageTable& images, FrameList& frames) {
-    for (int position = 0; position < frames.size(); ++position) {
-        Frame& frame = frames.at(position);
-        Image* picture = images.get(frame.picture);
-        if (picture == nullptr || !picture->empty())
-            continue;
-        try {
-            // Drawn again into the handle it had.
-            Image redrawn;
-            renderPicture(redrawn, frame.bones);
-            *picture = std::move(redrawn);
-        } catch (const std::exception&) {
-            // The memory the new pictures gave back is not there after all: the frame goes
-            // without a picture, as after any render that failed, until it is changed.
-            images.free(frame.picture);
-            frame.picture = kNoImage;
-        }
-    }
-}
-
 }  // namespace
 
 std::string withProjectExtension(std::string path) {
@@ -169,7 +115,7 @@ SaveResult saveProjectTo(Document& doc, const std::string& chosen) {
     return {SaveOutcome::Saved, {}};
 }
 
-void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
+bool readProjectFrames(GroupKeyFile& file, FrameList& frames, const ProgressRun& progress) {
     const auto& keys = boneKeys();
     while (file.nextGroup()) {
         Figure& bones = frames.append().bones;
@@ -178,10 +124,20 @@ void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
             for (std::size_t f = 0; f < kKeysPerBone; ++f)
                 kBoneFields[f].restore(bones[i], file.readInt(k[f], 0));
         }
+        if (!progress.step(frames.size()))
+            return false;
     }
+    return true;
 }
 
-LoadResult readProjectPoses(const std::string& path, FrameList& poses) {
+void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
+    const ProgressSink nobody;
+    const ProgressRun unreported(nobody, 0);
+    readProjectFrames(file, frames, unreported);
+}
+
+LoadResult readProjectPoses(const std::string& path, FrameList& poses,
+                            const ProgressSink& progress) {
     const std::uint64_t framesThatFit = framesThatFitInMemory();
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
@@ -208,7 +164,9 @@ LoadResult readProjectPoses(const std::string& path, FrameList& poses) {
     try {
         FrameList read;
         read.reserve(file.groupCount());
-        readProjectFrames(file, read);
+        const ProgressRun run(progress, static_cast<std::int64_t>(file.groupCount()));
+        if (!readProjectFrames(file, read, run))
+            return {LoadOutcome::Cancelled, {}};
         poses = std::move(read);
     } catch (const std::bad_alloc&) {
         return refuseLoad(path, "Nicht genug Arbeitsspeicher.");
@@ -217,43 +175,26 @@ LoadResult readProjectPoses(const std::string& path, FrameList& poses) {
 }
 
 LoadResult loadProjectFrom(Document& doc, const std::string& path, const ProgressSink& progress) {
-    // Every pose is read before the project is touched; the file's text is let go by then, so
-    // the memory goes to pictures.
+    // Every pose is read, and the strip's rows made, before the project is touched: a refusal,
+    // a failure or a cancel leaves it as it was.
     FrameList loaded;
-    if (LoadResult read = readProjectPoses(path, loaded); read.outcome != LoadOutcome::Loaded)
+    if (LoadResult read = readProjectPoses(path, loaded, progress);
+        read.outcome != LoadOutcome::Loaded)
         return read;
-
-    // The old pictures give their memory to the new ones, so a load over a project needs about
-    // one project's worth, not two. Running out of memory or cancelling frees what was made and
-    // draws the old pictures again: the project stays as it was.
-    const KeepImageMemory keep;
-    RenderOutcome outcome = RenderOutcome::Complete;
-    {
-        const ProgressRun run(progress, loaded.size());
-        releasePictures(doc.images, doc.frames);
-        {
-            // Pages the old pictures leave are reused; the rest is mapped on another core
-            // meanwhile. A frame's renders need one picture more than it keeps.
-            const PrepareImageMemory prepare(kCanvasSize, kCanvasSize,
-                                             static_cast<std::size_t>(loaded.size()) + 1);
-            outcome = renderFrames(doc.images, loaded, run);
+    OrderedList<StripItem> rows;
+    try {
+        rows.reserve(static_cast<std::size_t>(loaded.size()));
+        for (Frame& frame : loaded) {
+            frame.pictured = frame.bones;
+            rows.append().pose = frame.pictured;
         }
-        if (outcome != RenderOutcome::Complete) {
-            freeFrames(doc.images, loaded);
-            restorePictures(doc.images, doc.frames);
-        }
-    }
-    if (outcome == RenderOutcome::OutOfMemory)
+    } catch (const std::bad_alloc&) {
         return refuseLoad(path, "Nicht genug Arbeitsspeicher.");
-    if (outcome == RenderOutcome::Cancelled)
-        return {LoadOutcome::Cancelled, {}};
+    }
 
     const std::unique_lock guard = lockStrip(doc.strip.get());
-    stripClear(doc.strip.get());
-    freeFrames(doc.images, doc.frames);
     doc.frames = std::move(loaded);
-    for (int position = 0; position < doc.frames.size(); ++position)
-        stripInsertItem(doc.strip.get(), position, doc.frames.at(position).thumbnail);
+    stripReplaceItems(doc.strip.get(), std::move(rows));
     // As after adding each frame in turn: the last one is selected.
     selectFrame(doc, doc.frames.size() - 1);
     doc.projectSaved = true;

@@ -28,14 +28,15 @@ struct LoadResult {
 
 // Replaces the whole animation by the frames of the file at `path`. Unreadable files, files
 // without a group and files too large for memory are Refused, a name that names nothing is
-// Missing, each with its message; the project is replaced only once every frame is drawn, and a
+// Missing, each with its message; the project is replaced only once every frame is read, and a
 // load the user stops through `progress` (Cancelled) leaves it as it was.
 LoadResult loadProjectFrom(Document& doc, const std::string& path,
                            const ProgressSink& progress = {});
 
-// The frames of a project file, poses only, with every check and refusal of a load: for work
-// that draws each frame as it goes. `poses` is replaced only when the whole file was read.
-LoadResult readProjectPoses(const std::string& path, FrameList& poses);
+// The frames of a project file, with every check and refusal of a load, each frame reported to
+// `progress`. `poses` is replaced only when the whole file was read.
+LoadResult readProjectPoses(const std::string& path, FrameList& poses,
+                            const ProgressSink& progress = {});
 
 // *walk* becomes *walk.kvr*; a name ending in ".kvr" in any case is kept.
 [[nodiscard]] std::string withProjectExtension(std::string path);
@@ -43,7 +44,9 @@ LoadResult readProjectPoses(const std::string& path, FrameList& poses);
 // The text of a project: one group per frame, 77 keys each.
 [[nodiscard]] GroupKeyFile projectDocument(const FrameList& frames);
 
-// Reads the frames of the parsed file into `frames` (bones only, no images).
+// Reads the frames of the parsed file into `frames` (their bones), each reported to `progress`;
+// false when it was told to stop.
+bool readProjectFrames(GroupKeyFile& file, FrameList& frames, const ProgressRun& progress);
 void readProjectFrames(GroupKeyFile& file, FrameList& frames);
 
 }  // namespace kelvaro

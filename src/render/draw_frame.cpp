@@ -7,6 +7,7 @@
 #include "base/layout.h"
 #include "base/numbers.h"
 #include "figure/pose.h"
+#include "frames/frame.h"
 #include "raster/draw.h"
 
 namespace kelvaro {
@@ -27,15 +28,22 @@ Point moved(int x, int y, double distance, std::int64_t degrees) {
     return {roundToInt32(x + distance * std::sin(r)), roundToInt32(y - distance * std::cos(r))};
 }
 
-void drawBackground(Image& target, const ImageTable& images, std::span<const OnionLayer> layers) {
+void drawBackground(Image& target, PictureCache& pictures, std::span<const OnionLayer> layers) {
     fillBox(target, 0, 0, kClearWidth, kClearHeight, kWhite);
-    std::vector<AlphaLayer> pictures;
-    pictures.reserve(layers.size());
-    for (const OnionLayer& layer : layers) {
-        if (const Image* picture = images.get(layer.picture))
-            pictures.push_back({picture, layer.alpha});
+    // Blending layer after layer gives the same bytes in any grouping, so the layers go in
+    // groups the cache can hold at once: the onion field allows hundreds of them.
+    std::vector<AlphaLayer> group;
+    const std::size_t groupSize = pictures.capacity();
+    group.reserve(std::min(layers.size(), groupSize));
+    for (std::size_t first = 0; first < layers.size(); first += groupSize) {
+        group.clear();
+        const std::size_t last = std::min(layers.size(), first + groupSize);
+        for (std::size_t i = first; i < last; ++i) {
+            if (const Image* picture = pictures.image(layers[i].pose))
+                group.push_back({picture, layers[i].alpha});
+        }
+        blitAlphaLayers(target, group);
     }
-    blitAlphaLayers(target, pictures);
 }
 
 void drawFigure(Image& target, const Figure& figure) {
@@ -87,12 +95,12 @@ void drawLimb(Image& target, int anchorX, int anchorY, int tipX, int tipY, int w
     floodFill(target, seed.x, seed.y, colour, colour);
 }
 
-bool drawFrame(Image& target, const ImageTable& images, std::span<const OnionLayer> layers,
+bool drawFrame(Image& target, PictureCache& pictures, std::span<const OnionLayer> layers,
                const Figure* figure, Handles handles, DrawCache* cache) {
     if (target.empty())
         return false;
     if (cache == nullptr) {
-        drawBackground(target, images, layers);
+        drawBackground(target, pictures, layers);
     } else {
         const bool sameLayers = std::ranges::equal(cache->layers, layers) &&
                                 cache->composed.width() == target.width() &&
@@ -103,7 +111,7 @@ bool drawFrame(Image& target, const ImageTable& images, std::span<const OnionLay
         if (sameLayers) {
             target = cache->composed;
         } else {
-            drawBackground(target, images, layers);
+            drawBackground(target, pictures, layers);
             cache->layers.assign(layers.begin(), layers.end());
             cache->composed = target;
         }
@@ -141,14 +149,17 @@ void renderPicture(Image& target, const Figure& figure) {
     drawFigure(target, figure);
 }
 
-ImageHandle renderPicture(ImageTable& images, const Figure& figure) {
-    Image picture;
-    try {
-        renderPicture(picture, figure);
-    } catch (const std::exception&) {
-        return kNoImage;
-    }
-    return images.adopt(std::move(picture));
+void drawFramePicture(const Figure& pose, Image& out, Image&) {
+    renderPicture(out, pose);
+}
+
+void drawFrameThumbnail(const Figure& pose, Image& out, Image& scratch) {
+    renderPicture(scratch, pose);
+    out = scaleAreaAverage(scratch, kThumbnailSize, kThumbnailSize);
+}
+
+PictureCache pictureCache(std::size_t capacity) {
+    return PictureCache(capacity, drawFramePicture);
 }
 
 }  // namespace kelvaro

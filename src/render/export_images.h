@@ -7,6 +7,7 @@
 
 #include "base/progress.h"
 #include "frames/document.h"
+#include "raster/image_table.h"
 
 namespace kelvaro {
 

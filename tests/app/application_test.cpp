@@ -27,10 +27,8 @@ TEST_F(AppTest, StartsWithOneDefaultFrameSelectedAndSaved) {
     EXPECT_EQ(doc().frames.at(current()).bones, defaultFigure());
     EXPECT_EQ(strip().items.size(), 1);
     EXPECT_EQ(strip().selectedIndex, 0);
-    EXPECT_EQ(strip().items.at(0).thumbnail, doc().frames.at(0).thumbnail);
-    EXPECT_TRUE(doc().images.isLive(doc().frames.at(0).thumbnail));
-    EXPECT_EQ(doc().images.get(doc().frames.at(0).thumbnail)->width(), 50);
-    EXPECT_EQ(doc().images.get(doc().frames.at(0).picture)->width(), 400);
+    EXPECT_EQ(strip().items.at(0).pose, defaultFigure());
+    EXPECT_EQ(doc().frames.at(0).pictured, defaultFigure());
     EXPECT_TRUE(doc().projectSaved);
     EXPECT_EQ(state.dragBone, -1);
     const auto& d = scripted::desktop();
@@ -56,7 +54,7 @@ TEST(ApplicationStart, EndsAtOnceWithoutAMainWindow) {
 
 TEST_F(AppTest, DragTurnsTheBoneShowsTheAngleAndRefreshesOnRelease) {
     ASSERT_TRUE(runQueued());
-    const ImageHandle oldThumbnail = doc().frames.at(current()).thumbnail;
+    const Figure before = doc().frames.at(current()).bones;
     // The pointer on the hand of bone 1 gives 185 degrees, shown as 95: the same value as the
     // last one shown leaves the field as it is.
     state.lastShownAngle = 95;
@@ -79,15 +77,17 @@ TEST_F(AppTest, DragTurnsTheBoneShowsTheAngleAndRefreshesOnRelease) {
     EXPECT_EQ(doc().frames.at(current()).bones[1].angle, 180);
     EXPECT_EQ(scripted::desktop().statusFields[kAngleField], "Winkel: 90°");
     EXPECT_EQ(scripted::desktop().statusWrites, writesBefore + 2);  // only when it changes
+    EXPECT_EQ(doc().frames.at(current()).pictured, before) << "shown as it was until released";
+    EXPECT_EQ(strip().items.at(0).pose, before);
 
     scripted::pushGadget(kEditorCanvas, GadgetEventKind::LeftButtonUp);
     ASSERT_TRUE(runQueued());
     EXPECT_EQ(state.dragBone, -1);
     EXPECT_EQ(scripted::desktop().statusFields[kAngleField], "");
     EXPECT_FALSE(doc().projectSaved);
-    EXPECT_NE(doc().frames.at(current()).thumbnail, oldThumbnail);
-    EXPECT_FALSE(doc().images.isLive(oldThumbnail));
-    EXPECT_EQ(strip().items.at(0).thumbnail, doc().frames.at(current()).thumbnail);
+    EXPECT_EQ(doc().frames.at(current()).pictured, doc().frames.at(current()).bones);
+    EXPECT_NE(doc().frames.at(current()).pictured, before);
+    EXPECT_EQ(strip().items.at(0).pose, doc().frames.at(current()).pictured);
     EXPECT_EQ(state.lastShownAngle, 90);
 }
 
@@ -147,7 +147,7 @@ TEST_F(AppTest, NewFrameCopiesTheCurrentPoseAfterIt) {
     EXPECT_EQ(doc().frames.at(2).bones, doc().frames.at(1).bones);
     EXPECT_NE(doc().frames.at(3).bones, doc().frames.at(1).bones);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(strip().items.at(i).thumbnail, doc().frames.at(i).thumbnail) << i;
+        EXPECT_EQ(strip().items.at(i).pose, doc().frames.at(i).pictured) << i;
 }
 
 TEST_F(AppTest, RemoveFrameCases) {
@@ -172,18 +172,16 @@ TEST_F(AppTest, RemoveFrameCases) {
             doc().frames.at(i).bones[0].anchorX = 1000 + i;
         scripted::pushGadget(kStripCanvas, GadgetEventKind::LeftClick, c.selected * 60 + 20);
         scripted::pushCommand(kCmdRemoveFrame);
-        const std::size_t liveBefore = doc().images.liveCount();
         ASSERT_TRUE(runQueued(0));
         EXPECT_EQ(doc().frames.size(), c.frames - 1) << c.name;
         EXPECT_EQ(strip().items.size(), c.frames - 1) << c.name;
         EXPECT_EQ(strip().selectedIndex, c.expectedSelected) << c.name;
         EXPECT_EQ(current(), c.expectedSelected) << c.name;
-        EXPECT_EQ(doc().images.liveCount(), liveBefore - 2) << c.name;
         for (int i = 0, tag = 1000; i < doc().frames.size(); ++i, ++tag) {
             if (tag == 1000 + c.selected)
                 ++tag;
             EXPECT_EQ(doc().frames.at(i).bones[0].anchorX, tag) << c.name;
-            EXPECT_EQ(strip().items.at(i).thumbnail, doc().frames.at(i).thumbnail) << c.name;
+            EXPECT_EQ(strip().items.at(i).pose, doc().frames.at(i).pictured) << c.name;
         }
     }
 }
@@ -378,7 +376,6 @@ TEST_F(AppTest, NewProjectWithEachAnswer) {
             EXPECT_EQ(doc().frames.at(current()).bones, defaultFigure()) << c.name;
             EXPECT_TRUE(doc().projectSaved) << c.name;
             EXPECT_EQ(state.dragBone, -1) << c.name;
-            EXPECT_EQ(doc().images.liveCount(), 2u) << c.name;
         } else {
             EXPECT_EQ(doc().frames.size(), framesBefore) << c.name;
             EXPECT_FALSE(doc().projectSaved) << c.name;

@@ -16,9 +16,9 @@ namespace {
 
 // The frame's picture drawn on its own, as the program always drew it.
 Image drawnAlone(const Figure& bones) {
-    const ImageTable images;
+    PictureCache pictures = pictureCache();
     Image picture(kCanvasSize, kCanvasSize);
-    drawFrame(picture, images, {}, &bones, Handles::Hide);
+    drawFrame(picture, pictures, {}, &bones, Handles::Hide);
     return picture;
 }
 
@@ -30,8 +30,9 @@ Figure defaultFigure() {
 }
 
 // The thumbnail used to be a second drawing of the frame scaled by per-pixel weights; now it
-// is the picture scaled by block sums. Both must give the same bytes for any pose.
-TEST(MakeFrameImages, ThumbnailIsThePictureScaledAsAlways) {
+// is the picture scaled by block sums, drawn into whatever the cache's entries held before.
+// Both must give the same bytes for any pose.
+TEST(FrameImages, PictureAndThumbnailAreThePoseDrawnAsAlways) {
     struct Case {
         const char* name;
         Figure bones;
@@ -53,44 +54,19 @@ TEST(MakeFrameImages, ThumbnailIsThePictureScaledAsAlways) {
         {"bones far off the canvas", far},
         {"an all-zero figure", Figure{}},
     };
+    // One entry each, so every case draws over the memory of the case before.
+    PictureCache pictures = pictureCache(1);
+    PictureCache thumbnails(1, drawFrameThumbnail);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageTable images;
-        FrameList frames;
-        Frame& frame = frames.append();
-        frame.bones = c.bones;
-        makeFrameImages(images, frame);
         const Image expected = drawnAlone(c.bones);
-        ASSERT_NE(images.get(frame.picture), nullptr);
-        ASSERT_NE(images.get(frame.thumbnail), nullptr);
-        EXPECT_LT(frame.thumbnail, frame.picture) << "the thumbnail's handle comes first";
-        EXPECT_EQ(*images.get(frame.picture), expected);
-        EXPECT_EQ(*images.get(frame.thumbnail),
-                  scaleAreaAverageWeighted(expected, kThumbnailSize, kThumbnailSize));
-        EXPECT_TRUE(frameImagesShowPose(images, frame));
+        const Image* picture = pictures.image(c.bones);
+        const Image* thumbnail = thumbnails.image(c.bones);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_EQ(*picture, expected);
+        EXPECT_EQ(*thumbnail, scaleAreaAverageWeighted(expected, kThumbnailSize, kThumbnailSize));
     }
-}
-
-TEST(FrameImagesShowPose, OnlyWhileTheImagesAndThePoseAreThoseDrawn) {
-    ImageTable images;
-    FrameList frames;
-    Frame& frame = frames.append();
-    frame.bones = defaultFigure();
-    EXPECT_FALSE(frameImagesShowPose(images, frame)) << "never drawn";
-    makeFrameImages(images, frame);
-    EXPECT_TRUE(frameImagesShowPose(images, frame));
-
-    frame.bones[2].angle += 1;
-    EXPECT_FALSE(frameImagesShowPose(images, frame)) << "pose changed";
-    frame.bones[2].angle -= 1;
-    EXPECT_TRUE(frameImagesShowPose(images, frame)) << "pose back as drawn";
-
-    const ImageHandle picture = frame.picture;
-    frame.picture = images.adopt(Image(kCanvasSize, kCanvasSize));
-    EXPECT_FALSE(frameImagesShowPose(images, frame)) << "another picture";
-    frame.picture = picture;
-    images.free(frame.thumbnail);
-    EXPECT_FALSE(frameImagesShowPose(images, frame)) << "thumbnail freed";
 }
 
 class NewFrameTest : public ::testing::Test {
@@ -104,53 +80,57 @@ protected:
     Document doc;
 };
 
-TEST_F(NewFrameTest, KeepsTheImagesOfAnUnchangedFrame) {
+TEST_F(NewFrameTest, TheCopyShowsThePoseOfTheFrameItCopies) {
     const Frame before = doc.frames.at(doc.selected);
     newFrame(doc, doc.selected);
     ASSERT_EQ(doc.frames.size(), 2);
-    EXPECT_EQ(doc.frames.at(0).picture, before.picture);
-    EXPECT_EQ(doc.frames.at(0).thumbnail, before.thumbnail);
-    EXPECT_EQ(doc.strip->items.at(0).thumbnail, before.thumbnail);
-    EXPECT_EQ(doc.images.liveCount(), 4u);
-    EXPECT_EQ(*doc.images.get(doc.frames.at(1).picture), *doc.images.get(before.picture));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(doc.frames.at(i).bones, before.bones);
+        EXPECT_EQ(doc.frames.at(i).pictured, before.bones);
+        EXPECT_EQ(doc.strip->items.at(i).pose, before.bones);
+    }
 }
 
 // While the preview is open a new frame follows the frame it shows, which need not be the
 // selected one; the new frame is selected, and the strip's items must follow the frames.
 TEST_F(NewFrameTest, StripItemsFollowTheFramesWhenANewFrameFollowsAnotherThanTheSelected) {
     newFrame(doc, doc.selected);
+    setBonePose(doc.frames.at(1).bones, 0, 100, 50);
     newFrame(doc, doc.selected);
     ASSERT_EQ(doc.frames.size(), 3);
     ASSERT_EQ(doc.selected, 2);
+    setBonePose(doc.frames.at(0).bones, 0, 250, 50);
     newFrame(doc, 0);
     ASSERT_EQ(doc.frames.size(), 4);
     EXPECT_EQ(doc.selected, 1);
     EXPECT_EQ(doc.strip->selectedIndex, 1);
     ASSERT_EQ(doc.strip->items.size(), 4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(doc.strip->items.at(i).thumbnail, doc.frames.at(i).thumbnail) << i;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(doc.strip->items.at(i).pose, doc.frames.at(i).pictured);
+        EXPECT_EQ(doc.frames.at(i).pictured, doc.frames.at(i).bones);
+    }
+    EXPECT_EQ(doc.frames.at(1).bones, doc.frames.at(0).bones);
+    EXPECT_NE(doc.frames.at(2).bones, doc.frames.at(0).bones);
 }
 
-// A drag moves the bones without drawing the pictures; the next new frame must draw the frame
-// it leaves, so both show the pose the user left.
-TEST_F(NewFrameTest, DrawsAgainAFrameWhosePoseChanged) {
+// A drag moves the bones and leaves what the frame shows until it is released; the next new
+// frame must refresh the frame it leaves, so both show the pose the user left.
+TEST_F(NewFrameTest, RefreshesAFrameWhosePoseChanged) {
     Frame& first = doc.frames.at(doc.selected);
-    const ImageHandle oldPicture = first.picture;
+    const Figure before = first.bones;
     setBonePose(first.bones, 0, 150, 60);
+    EXPECT_EQ(first.pictured, before) << "a drag is not shown before its release";
     newFrame(doc, doc.selected);
     ASSERT_EQ(doc.frames.size(), 2);
-    const Image expected = drawnAlone(doc.frames.at(0).bones);
-    EXPECT_NE(doc.frames.at(0).picture, oldPicture);
-    EXPECT_FALSE(doc.images.isLive(oldPicture));
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const Frame& frame = doc.frames.at(i);
-        EXPECT_EQ(*doc.images.get(frame.picture), expected);
-        EXPECT_EQ(*doc.images.get(frame.thumbnail),
-                  scaleAreaAverageWeighted(expected, kThumbnailSize, kThumbnailSize));
-        EXPECT_EQ(doc.strip->items.at(i).thumbnail, frame.thumbnail);
+        EXPECT_EQ(frame.pictured, doc.frames.at(0).bones);
+        EXPECT_NE(frame.pictured, before);
+        EXPECT_EQ(doc.strip->items.at(i).pose, frame.pictured);
     }
-    EXPECT_EQ(doc.images.liveCount(), 4u);
 }
 
 }  // namespace

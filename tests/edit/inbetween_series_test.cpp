@@ -28,13 +28,6 @@ struct AngleLength {
     int length;
 };
 
-// The picture a frame with these bones must show, rendered on its own.
-Image renderedAlone(const Figure& bones) {
-    ImageTable images;
-    const Image* picture = images.get(renderPicture(images, bones));
-    return picture ? *picture : Image();
-}
-
 // Another thread can take the strip lock, so the strip thread is not shut out after a series.
 // The strip thread itself may hold it for a moment, so a few tries are allowed.
 bool stripLockIsFree(FrameStrip& strip) {
@@ -87,8 +80,10 @@ protected:
         newProject(doc);
         for (int i = 1; i < frames; ++i)
             newFrame(doc, doc.selected);
-        for (int i = 0; i < frames; ++i)
+        for (int i = 0; i < frames; ++i) {
             doc.frames.at(i).bones[kNeck].maxLength = kTagBase + i;
+            refreshFrameImages(doc, i);
+        }
         selectFrame(doc, current);
         doc.projectSaved = true;
     }
@@ -96,10 +91,9 @@ protected:
     static void expectStripFollowsFrames(Document& doc, const std::string& name) {
         ASSERT_EQ(doc.strip->items.size(), doc.frames.size()) << name;
         for (int i = 0; i < doc.frames.size(); ++i) {
-            EXPECT_EQ(doc.strip->items.at(i).thumbnail, doc.frames.at(i).thumbnail)
+            EXPECT_EQ(doc.strip->items.at(i).pose, doc.frames.at(i).pictured)
                 << name << ", frame " << i;
         }
-        EXPECT_EQ(doc.images.liveCount(), 2u * static_cast<std::size_t>(doc.frames.size())) << name;
     }
 };
 
@@ -160,7 +154,7 @@ TEST_F(SeriesTest, InterpolatesBetweenThePreviousAndTheCurrentFrame) {
         const int startPosition = c.current > 0 ? c.current - 1 : 0;
         const Figure startBones = doc.frames.at(startPosition).bones;
         const int inserted = static_cast<int>(c.expected.size());
-        const ImageHandle startPicture = doc.frames.at(startPosition).picture;
+        const Figure startPictured = doc.frames.at(startPosition).pictured;
 
         EXPECT_EQ(createInBetweenSeries(doc, doc.selected, c.count), SeriesOutcome::Created)
             << c.name;
@@ -184,15 +178,10 @@ TEST_F(SeriesTest, InterpolatesBetweenThePreviousAndTheCurrentFrame) {
             const Frame& frame = doc.frames.at(i);
             // Without new frames only the current frame is brought up to date.
             if (inserted == 0 && i == startPosition && i != c.current) {
-                EXPECT_EQ(frame.picture, startPicture) << c.name;
+                EXPECT_EQ(frame.pictured, startPictured) << c.name;
                 continue;
             }
-            const Image* picture = doc.images.get(frame.picture);
-            const Image* thumbnail = doc.images.get(frame.thumbnail);
-            ASSERT_TRUE(picture && thumbnail) << c.name << ", frame " << i;
-            EXPECT_EQ(*picture, renderedAlone(frame.bones)) << c.name << ", frame " << i;
-            EXPECT_EQ(*thumbnail, scaleAreaAverage(*picture, kThumbnailSize, kThumbnailSize))
-                << c.name << ", frame " << i;
+            EXPECT_EQ(frame.pictured, frame.bones) << c.name << ", frame " << i;
         }
         expectStripFollowsFrames(doc, c.name);
         const int selected = inserted > 0 ? startPosition + c.count : c.current;
@@ -209,7 +198,6 @@ TEST_F(SeriesTest, ASeriesTooLargeForMemoryIsRefusedAndChangesNothing) {
     setBonePose(doc.frames.at(doc.selected).bones, kForearm, 120, 40);
     std::vector<Frame> before;
     doc.frames.forEach([&](const Frame& frame) { before.push_back(frame); });
-    const std::size_t liveBefore = doc.images.liveCount();
 
     RecordedProgress progress;
     EXPECT_EQ(createInBetweenSeries(doc, doc.selected, 2'000'000'000, progress.sink()),
@@ -218,10 +206,8 @@ TEST_F(SeriesTest, ASeriesTooLargeForMemoryIsRefusedAndChangesNothing) {
     ASSERT_EQ(doc.frames.size(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(doc.frames.at(i).bones, before[static_cast<std::size_t>(i)].bones) << i;
-        EXPECT_EQ(doc.frames.at(i).picture, before[static_cast<std::size_t>(i)].picture) << i;
-        EXPECT_EQ(doc.frames.at(i).thumbnail, before[static_cast<std::size_t>(i)].thumbnail) << i;
+        EXPECT_EQ(doc.frames.at(i).pictured, before[static_cast<std::size_t>(i)].pictured) << i;
     }
-    EXPECT_EQ(doc.images.liveCount(), liveBefore);
     expectStripFollowsFrames(doc, "refused");
     EXPECT_EQ(doc.selected, 1);
     EXPECT_EQ(doc.strip->selectedIndex, 1);
@@ -292,12 +278,11 @@ TEST_F(AppTest, TheSeriesCommandShowsProgressForLongSeriesAndExplainsARefusal) {
     }
 }
 
-// Everything of a project the user can see or save: poses, pictures, the strip, the selection.
+// Everything of a project the user can see or save: poses, what its pictures show, the strip,
+// the selection.
 struct ProjectSnapshot {
     std::vector<Figure> bones;
-    std::vector<Image> pictures;
-    std::vector<Image> thumbnails;
-    std::size_t liveImages = 0;
+    std::vector<Figure> pictured;
     int selected = 0;
     int stripSelected = 0;
     int stripScroll = 0;
@@ -309,12 +294,8 @@ ProjectSnapshot snapshot(const Document& doc) {
     ProjectSnapshot shot;
     doc.frames.forEach([&](const Frame& frame) {
         shot.bones.push_back(frame.bones);
-        const Image* picture = doc.images.get(frame.picture);
-        const Image* thumbnail = doc.images.get(frame.thumbnail);
-        shot.pictures.push_back(picture ? *picture : Image());
-        shot.thumbnails.push_back(thumbnail ? *thumbnail : Image());
+        shot.pictured.push_back(frame.pictured);
     });
-    shot.liveImages = doc.images.liveCount();
     shot.selected = doc.selected;
     shot.stripSelected = doc.strip ? doc.strip->selectedIndex : 0;
     shot.stripScroll = stripScrollPosition(doc.strip.get());
@@ -328,10 +309,8 @@ void expectSameProject(const ProjectSnapshot& before, const ProjectSnapshot& aft
     ASSERT_EQ(after.bones.size(), before.bones.size()) << name;
     for (std::size_t i = 0; i < before.bones.size(); ++i) {
         EXPECT_EQ(after.bones[i], before.bones[i]) << name << ", frame " << i;
-        EXPECT_EQ(after.pictures[i], before.pictures[i]) << name << ", frame " << i;
-        EXPECT_EQ(after.thumbnails[i], before.thumbnails[i]) << name << ", frame " << i;
+        EXPECT_EQ(after.pictured[i], before.pictured[i]) << name << ", frame " << i;
     }
-    EXPECT_EQ(after.liveImages, before.liveImages) << name;
     EXPECT_EQ(after.selected, before.selected) << name;
     EXPECT_EQ(after.stripSelected, before.stripSelected) << name;
     EXPECT_EQ(after.stripScroll, before.stripScroll) << name;
@@ -402,10 +381,9 @@ TEST_F(SeriesTest, RunsWithoutAStrip) {
         newProject(doc);
         doc.frames.append().bones = doc.frames.at(0).bones;
         selectFrame(doc, 1);
-        makeFrameImages(doc, doc.frames.at(1));
+        doc.frames.at(1).pictured = doc.frames.at(1).bones;
         setBonePose(doc.frames.at(1).bones, kForearm, 120, 40);
         doc.projectSaved = true;
-        const std::size_t liveBefore = doc.images.liveCount();
         RecordedProgress progress;
         progress.stopAt = c.cancelAt;
 
@@ -413,8 +391,6 @@ TEST_F(SeriesTest, RunsWithoutAStrip) {
             << c.name;
 
         ASSERT_EQ(doc.frames.size(), 2 + c.inserted) << c.name;
-        EXPECT_EQ(doc.images.liveCount(), liveBefore + 2u * static_cast<std::size_t>(c.inserted))
-            << c.name;
         if (c.inserted > 0) {
             EXPECT_EQ(doc.selected, c.inserted) << c.name;
             EXPECT_EQ(doc.frames.at(c.inserted).bones[kForearm].angle, 120) << c.name;
@@ -423,7 +399,6 @@ TEST_F(SeriesTest, RunsWithoutAStrip) {
             EXPECT_EQ(doc.selected, 1) << c.name;
             EXPECT_TRUE(doc.projectSaved) << c.name;
         }
-        doc.frames.forEach([&](Frame& frame) { freeFrameImages(doc.images, frame); });
     }
 }
 
@@ -457,6 +432,24 @@ TEST_F(AppTest, LongSeriesFromTheCommandRunsBesideTheStripThread) {
     EXPECT_TRUE(d.errors.empty());
     EXPECT_FALSE(doc().projectSaved);
     EXPECT_TRUE(stripLockIsFree(strip()));
+}
+
+// Setting the gadget's range for every inserted row made a long series spend its time
+// repainting the scroll bar; the strip's own record follows every row meanwhile.
+TEST_F(SeriesTest, SetsTheScrollBarOnceForTheWholeSeries) {
+    Document doc;
+    buildFrames(doc, 2, 1);
+    const int scrollBar = doc.strip->scrollBar;
+    const int settingsBefore = scripted::desktop().scrollBars[scrollBar].settings;
+
+    EXPECT_EQ(createInBetweenSeries(doc, doc.selected, 500), SeriesOutcome::Created);
+
+    const scripted::ScrollBar& bar = scripted::desktop().scrollBars[scrollBar];
+    EXPECT_EQ(bar.settings, settingsBefore + 1);
+    EXPECT_EQ(bar.maximum, 502 * kStripRowPitch + 10);
+    EXPECT_EQ(bar.pageLength, 400);
+    EXPECT_EQ(bar.position, stripScrollPosition(doc.strip.get()));
+    EXPECT_EQ(bar.position, 502 * kStripRowPitch + 10 - 400) << "scrolled to the end";
 }
 
 TEST_F(AppTest, SeriesTooLargeFromTheCommandShowsOneMessage) {

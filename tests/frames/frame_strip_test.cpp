@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -14,10 +15,26 @@
 namespace kelvaro {
 namespace {
 
+// A pose whose test thumbnail is one colour, told by its first bone's angle.
+Figure tinted(Colour colour) {
+    Figure pose{};
+    pose[0].angle = static_cast<std::int32_t>(colour);
+    return pose;
+}
+
+// The strip thread is handed the drawer by the layer that draws figures; these tests draw each
+// thumbnail as a solid square of its pose's tint, and count the drawings.
+std::atomic<int> thumbnailsDrawn{0};
+void drawTint(const Figure& pose, Image& out, Image&) {
+    ++thumbnailsDrawn;
+    out = Image(50, 50, static_cast<Colour>(pose[0].angle));
+}
+
 class FrameStripTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted::reset();
+        thumbnailsDrawn = 0;
         strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
         ASSERT_TRUE(strip);
     }
@@ -25,7 +42,7 @@ protected:
     void addItems(int count) {
         for (int i = 0; i < count; ++i) {
             frames.append();
-            stripInsertItem(strip.get(), strip->items.size(), kNoImage);
+            stripInsertItem(strip.get(), strip->items.size(), Figure{});
             stripSelect(strip.get(), strip->items.size() - 1);
         }
     }
@@ -33,7 +50,6 @@ protected:
 
     std::unique_ptr<FrameStrip> strip;
     FrameList frames;
-    ImageTable images;
 };
 
 TEST_F(FrameStripTest, CreatesACanvasAndAScrollBarBesideIt) {
@@ -84,23 +100,19 @@ TEST_F(FrameStripTest, ClickFindsTheRowUnderThePointer) {
     }
 }
 
-TEST_F(FrameStripTest, RemovingFreesTheThumbnailAndScrollsTheRowBeforeToTheTop) {
+TEST_F(FrameStripTest, RemovingTakesTheRowOutAndScrollsTheRowBeforeToTheTop) {
     addItems(12);
-    for (int i = 0; i < 12; ++i) {
-        frames.at(i).thumbnail = images.create(50, 50);
-        stripSetThumbnail(strip.get(), i, frames.at(i).thumbnail);
-    }
-    const ImageHandle removed = frames.at(5).thumbnail;
-    stripRemoveItem(strip.get(), 5, images);
+    for (int i = 0; i < 12; ++i)
+        stripSetThumbnail(strip.get(), i, tinted(static_cast<Colour>(i)));
+    stripRemoveItem(strip.get(), 5);
     EXPECT_EQ(strip->items.size(), 11);
     EXPECT_EQ(strip->scrollPosition, 240);
-    EXPECT_FALSE(images.isLive(removed));
-    EXPECT_TRUE(images.isLive(frames.at(4).thumbnail));
-    EXPECT_EQ(strip->items.at(5).thumbnail, frames.at(6).thumbnail);
+    EXPECT_EQ(strip->items.at(4).pose, tinted(4));
+    EXPECT_EQ(strip->items.at(5).pose, tinted(6));
 
-    stripRemoveItem(strip.get(), 0, images);
+    stripRemoveItem(strip.get(), 0);
     EXPECT_EQ(strip->scrollPosition, 0);
-    stripRemoveItem(strip.get(), 99, images);  // no such row: nothing happens
+    stripRemoveItem(strip.get(), 99);  // no such row: nothing happens
     EXPECT_EQ(strip->items.size(), 10);
 }
 
@@ -114,12 +126,10 @@ TEST_F(FrameStripTest, ClearKeepsSelectionAndScroll) {
 TEST_F(FrameStripTest, RepaintLabelsItemsAndHighlightsTheSelection) {
     addItems(10);
     strip->scrollPosition = 0;
-    frames.at(0).thumbnail = images.create(50, 50);
-    fillBox(*images.get(frames.at(0).thumbnail), 0, 0, 50, 50, rgb(1, 2, 3));
-    stripSetThumbnail(strip.get(), 0, frames.at(0).thumbnail);
+    stripSetThumbnail(strip.get(), 0, tinted(rgb(1, 2, 3)));
     strip->selectedIndex = 1;
-    StripPainting painting;
-    stripRepaint(*strip, images, painting);
+    StripPainting painting(drawTint);
+    stripRepaint(*strip, painting);
     const Image& canvas = painting.canvas;
     ASSERT_EQ(canvas.width(), 90);
     ASSERT_EQ(canvas.height(), 400);
@@ -136,7 +146,7 @@ TEST_F(FrameStripTest, RepaintLabelsItemsAndHighlightsTheSelection) {
     // "10", scrolled into view at the end, is two glyphs wide and still centred on x 15.
     stripScrollByWheel(strip.get(), -10);
     ASSERT_EQ(strip->scrollPosition, 210);
-    stripRepaint(*strip, images, painting);
+    stripRepaint(*strip, painting);
     const int labelY = 9 * 60 + 35 - 210;
     EXPECT_EQ(painting.canvas.pixel(4, labelY), rgb(204, 204, 204));
     EXPECT_EQ(painting.canvas.pixel(10, labelY), rgb(16, 16, 16));
@@ -145,7 +155,7 @@ TEST_F(FrameStripTest, RepaintLabelsItemsAndHighlightsTheSelection) {
 
 TEST_F(FrameStripTest, RepaintShowsTheStripAgainOnlyWhenItsViewChanged) {
     addItems(10);
-    StripPainting painting;
+    StripPainting painting(drawTint);
     struct Step {
         const char* name;
         std::function<void()> change;
@@ -155,40 +165,91 @@ TEST_F(FrameStripTest, RepaintShowsTheStripAgainOnlyWhenItsViewChanged) {
         {"nothing changed", [] {}, false},
         {"selection moved", [&] { strip->selectedIndex = 2; }, true},
         {"scrolled", [&] { stripScrollByWheel(strip.get(), 1); }, true},
-        {"new thumbnail", [&] { stripSetThumbnail(strip.get(), 8, images.create(50, 50)); }, true},
+        {"new thumbnail", [&] { stripSetThumbnail(strip.get(), 8, tinted(0x123456)); }, true},
+        {"the same thumbnail again", [&] { stripSetThumbnail(strip.get(), 8, tinted(0x123456)); },
+         false},
         {"thumbnail of a row out of view",
-         [&] { stripSetThumbnail(strip.get(), 0, images.create(50, 50)); }, false},
-        {"item added", [&] { stripInsertItem(strip.get(), 10, kNoImage); }, true},
+         [&] { stripSetThumbnail(strip.get(), 0, tinted(0x654321)); }, false},
+        {"item added", [&] { stripInsertItem(strip.get(), 10, Figure{}); }, true},
         {"still nothing", [] {}, false},
     };
     for (const Step& step : steps) {
         step.change();
         const int before = scripted::presentCount(kStripCanvas);
-        stripRepaint(*strip, images, painting);
+        stripRepaint(*strip, painting);
         EXPECT_EQ(scripted::presentCount(kStripCanvas) - before, step.presents ? 1 : 0)
             << step.name;
     }
     // What is shown is what a fresh pass draws.
-    StripPainting fresh;
-    stripRepaint(*strip, images, fresh);
+    StripPainting fresh(drawTint);
+    stripRepaint(*strip, fresh);
     EXPECT_EQ(painting.canvas, fresh.canvas);
+}
+
+// A project of any length draws the thumbnails of the rows in view alone, and scrolling back to
+// rows shown before draws nothing again.
+TEST_F(FrameStripTest, DrawsThumbnailsOfTheRowsInViewOnly) {
+    for (int i = 0; i < 5000; ++i) {
+        frames.append();
+        stripInsertItem(strip.get(), i, tinted(static_cast<Colour>(i + 1)), ScrollBarUpdate::Later);
+    }
+    stripShowScrollBar(strip.get());
+    StripPainting painting(drawTint);
+    stripRepaint(*strip, painting);
+    const int inView = thumbnailsDrawn;
+    EXPECT_GE(inView, 400 / 60);
+    EXPECT_LE(inView, 400 / 60 + 3);
+    EXPECT_EQ(painting.canvas.pixel(30, 400 - 50), static_cast<Colour>(5000)) << "the last row";
+
+    stripScrollByWheel(strip.get(), 10);  // 400 pixels up: a page of new rows
+    stripRepaint(*strip, painting);
+    EXPECT_LE(thumbnailsDrawn - inView, 400 / 60 + 3);
+    const int afterScroll = thumbnailsDrawn;
+    stripScrollByWheel(strip.get(), -10);
+    stripRepaint(*strip, painting);
+    EXPECT_EQ(thumbnailsDrawn, afterScroll) << "rows shown before are kept";
+}
+
+// Inserting thousands of rows sets the gadget's range when the work is done, not per row; the
+// record, which the strip thread paints from, follows every row.
+TEST_F(FrameStripTest, RowsInsertedForLaterReachTheScrollBarOnce) {
+    addItems(3);
+    const auto& bar = scripted::desktop().scrollBars.at(strip->scrollBar);
+    const int settings = bar.settings;
+    for (int i = 0; i < 100; ++i)
+        stripInsertItem(strip.get(), strip->items.size(), Figure{}, ScrollBarUpdate::Later);
+    EXPECT_EQ(bar.settings, settings);
+    EXPECT_EQ(strip->scrollPosition, 103 * 60 + 10 - 400);
+    stripShowScrollBar(strip.get());
+    stripShowScrollBar(strip.get());
+    EXPECT_EQ(bar.settings, settings + 1);
+    EXPECT_EQ(bar.maximum, 103 * 60 + 10);
+    EXPECT_EQ(bar.position, strip->scrollPosition);
+
+    OrderedList<StripItem> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.append();
+    stripReplaceItems(strip.get(), std::move(rows));
+    EXPECT_EQ(strip->items.size(), 20);
+    EXPECT_EQ(bar.settings, settings + 2);
+    EXPECT_EQ(bar.maximum, 20 * 60 + 10);
+    EXPECT_EQ(bar.position, 20 * 60 + 10 - 400);
 }
 
 TEST_F(FrameStripTest, RefreshThreadFollowsChangesAndStops) {
     addItems(3);
-    startStripRefreshThread(strip.get(), images);
+    startStripRefreshThread(strip.get(), drawTint);
     for (int round = 0; round < 20; ++round) {
         {
             std::lock_guard guard(strip->lock);
-            const ImageHandle thumbnail = images.create(50, 50);
-            frames.append().thumbnail = thumbnail;
-            stripInsertItem(strip.get(), strip->items.size(), thumbnail);
+            frames.append();
+            stripInsertItem(strip.get(), strip->items.size(), tinted(static_cast<Colour>(round)));
             stripSelect(strip.get(), strip->items.size() - 1);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         {
             std::lock_guard guard(strip->lock);
-            stripRemoveItem(strip.get(), strip->items.size() - 1, images);
+            stripRemoveItem(strip.get(), strip->items.size() - 1);
         }
         stripScrollByWheel(strip.get(), round % 2 ? 1 : -1);
     }
@@ -222,11 +283,11 @@ std::int64_t repaintPasses(FrameStrip& strip) {
 // show it, and the wait below would run out.
 TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) {
     for (int i = 0; i < 12; ++i) {
-        frames.append().thumbnail = images.create(50, 50);
-        stripInsertItem(strip.get(), i, frames.at(i).thumbnail);
+        frames.append();
+        stripInsertItem(strip.get(), i, tinted(static_cast<Colour>(i)));
         stripSelect(strip.get(), i);
     }
-    startStripRefreshThread(strip.get(), images);
+    startStripRefreshThread(strip.get(), drawTint);
     ASSERT_TRUE(presentedAfter(0));
 
     struct Change {
@@ -242,21 +303,19 @@ TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) 
              stripFollowScrollBar(strip.get());
          }},
         {"a thumbnail is replaced",
-         [&] {
-             const ImageHandle fresh = images.create(50, 50);
-             fillBox(*images.get(fresh), 0, 0, 50, 50, rgb(200, 0, 0));
-             stripSetThumbnail(strip.get(), strip->selectedIndex, fresh);
-         }},
+         [&] { stripSetThumbnail(strip.get(), strip->selectedIndex, tinted(rgb(200, 0, 0))); }},
         {"an item is added",
          [&] {
              frames.append();
-             stripInsertItem(strip.get(), 3, kNoImage);
+             stripInsertItem(strip.get(), 3, Figure{});
          }},
-        {"an item is removed", [&] { stripRemoveItem(strip.get(), strip->selectedIndex, images); }},
-        {"a thumbnail is freed under a caller's hold",
+        {"an item is removed", [&] { stripRemoveItem(strip.get(), strip->selectedIndex); }},
+        {"the rows are replaced",
          [&] {
-             auto hold = lockStrip(strip.get());
-             images.free(strip->items.at(strip->selectedIndex).thumbnail);
+             OrderedList<StripItem> rows;
+             for (int i = 0; i < 9; ++i)
+                 rows.append().pose = tinted(rgb(0, 0, static_cast<std::uint8_t>(10 * i)));
+             stripReplaceItems(strip.get(), std::move(rows));
          }},
         {"items are taken out", [&] { stripEraseItems(strip.get(), 0, 2, strip->scrollPosition); }},
         {"the strip is cleared", [&] { stripClear(strip.get()); }},
@@ -273,8 +332,8 @@ TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) 
         change.apply();
         EXPECT_TRUE(presentedAfter(shown)) << change.name;
         std::lock_guard guard(strip->lock);
-        StripPainting fresh;
-        stripRepaint(*strip, images, fresh);
+        StripPainting fresh(drawTint);
+        stripRepaint(*strip, fresh);
         EXPECT_EQ(scripted::presentedImage(kStripCanvas), fresh.canvas) << change.name;
     }
     stopStripRefreshThread(strip.get());
@@ -283,7 +342,7 @@ TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) 
 // At rest the thread waits without any time limit: only being told to stop can end that wait.
 TEST_F(FrameStripTest, StoppingWakesAThreadThatSleepsUntilTheNextChange) {
     addItems(2);
-    startStripRefreshThread(strip.get(), images);
+    startStripRefreshThread(strip.get(), drawTint);
     ASSERT_TRUE(presentedAfter(0));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stopStripRefreshThread(strip.get());
@@ -292,13 +351,13 @@ TEST_F(FrameStripTest, StoppingWakesAThreadThatSleepsUntilTheNextChange) {
 }
 
 TEST(FrameStripAbsent, OperationsDoNothing) {
-    FrameList frames;
-    ImageTable images;
     EXPECT_EQ(stripRowAt(nullptr, 10), -1);
-    stripInsertItem(nullptr, 0, kNoImage);
+    stripInsertItem(nullptr, 0, Figure{});
     stripSelect(nullptr, 3);
     stripScrollByWheel(nullptr, 1);
-    stripRemoveItem(nullptr, 0, images);
+    stripRemoveItem(nullptr, 0);
+    stripShowScrollBar(nullptr);
+    stripReplaceItems(nullptr, {});
     stopStripRefreshThread(nullptr);
     SUCCEED();
 }

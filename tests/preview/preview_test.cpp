@@ -9,6 +9,7 @@
 #include "edit/frame_operations.h"
 #include "figure/pose.h"
 #include "platform/ids.h"
+#include "render/draw_frame.h"
 #include "support/app_fixture.h"
 #include "support/scripted_platform.h"
 
@@ -56,8 +57,9 @@ protected:
     int shownFrame() {
         const Image shown = scripted::presentedImage(kPreviewCanvas);
         for (int i = 0; i < doc().frames.size(); ++i) {
-            const Image* picture = doc().images.get(doc().frames.at(i).picture);
-            if (picture && *picture == shown)
+            Image picture;
+            renderPicture(picture, doc().frames.at(i).pictured);
+            if (picture == shown)
                 return i;
         }
         return -1;
@@ -381,14 +383,45 @@ TEST(PreviewWithoutFrames, DrawsNothingAndPlaySpringsBack) {
     Playback playback;
     openPreview(doc, playback);
     ASSERT_TRUE(scripted::desktop().previewOpen);
-    previewTick(doc, playback);
+    PictureCache pictures = pictureCache();
+    previewTick(doc, playback, pictures);
     scripted::desktop().toggleDown = true;
     previewPlayClicked(doc, playback);
     EXPECT_FALSE(scripted::desktop().toggleDown);
     EXPECT_FALSE(playback.playing);
     scripted::desktop().clock += 1000;
-    previewTick(doc, playback);
+    previewTick(doc, playback, pictures);
     EXPECT_EQ(scripted::presentCount(kPreviewCanvas), 0);
+}
+
+// A drag with the preview open changes the pose on every pass; the preview, like the strip and
+// the onion skin, shows the frame as it was until the release refreshes it, and then at once.
+TEST(PreviewOfADraggedFrame, ShowsThePoseAsOfTheLastRefresh) {
+    scripted::reset();
+    Document doc;
+    newProject(doc);
+    const Figure before = doc.frames.at(0).bones;
+    Playback playback;
+    openPreview(doc, playback);
+    scripted::desktop().gadgetTexts[kFpsField] = "20";
+    PictureCache pictures = pictureCache();
+    const auto expectShown = [&](const Figure& pose, const char* when) {
+        Image expected;
+        renderPicture(expected, pose);
+        EXPECT_EQ(scripted::presentedImage(kPreviewCanvas), expected) << when;
+    };
+    previewTick(doc, playback, pictures);
+    expectShown(before, "opened");
+
+    setBonePose(doc.frames.at(0).bones, 1, 45, 40);
+    const int presented = scripted::presentCount(kPreviewCanvas);
+    previewTick(doc, playback, pictures);
+    EXPECT_EQ(scripted::presentCount(kPreviewCanvas), presented) << "nothing new to show";
+    expectShown(before, "while dragged");
+
+    refreshFrameImages(doc, 0);
+    previewTick(doc, playback, pictures);
+    expectShown(doc.frames.at(0).bones, "released");
 }
 
 TEST(PlaybackInterval, IsAThousandDividedByTheRateTruncated) {

@@ -1,6 +1,10 @@
 #include "project/project_io.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,13 +97,11 @@ Figure figureWithLength(std::int32_t length) {
 // What a load must leave alone when it refuses or is cancelled.
 struct ProjectSnapshot {
     std::vector<Figure> figures;
-    std::vector<ImageHandle> thumbnails;
-    std::vector<ImageHandle> pictures;
-    std::vector<ImageHandle> stripThumbnails;
+    std::vector<Figure> pictured;
+    std::vector<Figure> stripPoses;
     int current = 0;
     int selectedIndex = 0;
     bool projectSaved = false;
-    std::size_t liveImages = 0;
 };
 
 class ProjectFiles : public AppTest {
@@ -129,40 +131,31 @@ protected:
         ProjectSnapshot s;
         doc().frames.forEach([&s](const Frame& frame) {
             s.figures.push_back(frame.bones);
-            s.thumbnails.push_back(frame.thumbnail);
-            s.pictures.push_back(frame.picture);
+            s.pictured.push_back(frame.pictured);
         });
-        strip().items.forEach(
-            [&s](const StripItem& item) { s.stripThumbnails.push_back(item.thumbnail); });
+        strip().items.forEach([&s](const StripItem& item) { s.stripPoses.push_back(item.pose); });
         s.current = current();
         s.selectedIndex = strip().selectedIndex;
         s.projectSaved = doc().projectSaved;
-        s.liveImages = doc().images.liveCount();
         return s;
     }
     void expectUnchanged(const ProjectSnapshot& before, const std::string& name) {
         const ProjectSnapshot after = snapshot();
         EXPECT_EQ(after.figures, before.figures) << name;
-        EXPECT_EQ(after.thumbnails, before.thumbnails) << name;
-        EXPECT_EQ(after.pictures, before.pictures) << name;
-        EXPECT_EQ(after.stripThumbnails, before.stripThumbnails) << name;
+        EXPECT_EQ(after.pictured, before.pictured) << name;
+        EXPECT_EQ(after.stripPoses, before.stripPoses) << name;
         EXPECT_EQ(after.current, before.current) << name;
         EXPECT_EQ(after.selectedIndex, before.selectedIndex) << name;
         EXPECT_EQ(after.projectSaved, before.projectSaved) << name;
-        EXPECT_EQ(after.liveImages, before.liveImages) << name;
     }
-    // Each loaded frame owns a fresh thumbnail and picture, and the strip shows the thumbnails.
+    // Each loaded frame shows its pose, and the strip a row of each.
     void expectStripFollowsFrames() {
         ASSERT_EQ(strip().items.size(), doc().frames.size());
         for (int i = 0; i < doc().frames.size(); ++i) {
             const Frame& frame = doc().frames.at(i);
-            EXPECT_EQ(strip().items.at(i).thumbnail, frame.thumbnail) << i;
-            ASSERT_TRUE(doc().images.isLive(frame.thumbnail)) << i;
-            ASSERT_TRUE(doc().images.isLive(frame.picture)) << i;
-            EXPECT_EQ(doc().images.get(frame.thumbnail)->width(), kThumbnailSize) << i;
-            EXPECT_EQ(doc().images.get(frame.picture)->width(), 400) << i;
+            EXPECT_EQ(frame.pictured, frame.bones) << i;
+            EXPECT_EQ(strip().items.at(i).pose, frame.pictured) << i;
         }
-        EXPECT_EQ(doc().images.liveCount(), 2u * static_cast<std::size_t>(doc().frames.size()));
     }
 
     TempDir dir;
@@ -634,34 +627,15 @@ TEST_F(ProjectFiles, FileFarLargerThanAnyProjectIsRefusedBeforeReading) {
     EXPECT_TRUE(contains(scripted::desktop().errors[0].text, "zu gro\xC3\x9F"));
 }
 
-// Every picture and thumbnail of the project, pixel for pixel.
-std::vector<Image> picturesOf(Document& doc) {
-    std::vector<Image> images;
-    doc.frames.forEach([&](const Frame& frame) {
-        for (ImageHandle handle : {frame.thumbnail, frame.picture}) {
-            const Image* image = doc.images.get(handle);
-            images.push_back(image != nullptr ? *image : Image{});
-        }
-    });
-    return images;
-}
-
-TEST_F(ProjectFiles, LoadFailingOrCancelledWhileRenderingLeavesTheProjectAsItWas) {
+// Reading is the whole load now: a cancel at any frame must leave the project untouched.
+TEST_F(ProjectFiles, LoadCancelledWhileReadingLeavesTheProjectAsItWas) {
     struct Case {
         const char* name;
-        int groups;
-        std::int64_t cancelAt;   // -1: not cancelled
-        std::int64_t failAfter;  // image allocations that succeed first; -1: none fails
-        const char* reason;      // nullptr: no message
+        std::int64_t cancelAt;
     } cases[] = {
-        {"cancelled at the first frame", 120, 1, -1, nullptr},
-        {"cancelled half way", 120, 60, -1, nullptr},
-        {"cancelled after the last frame", 120, 120, -1, nullptr},
-        {"memory runs out at the first image", 120, -1, 0, "Arbeitsspeicher"},
-        {"memory runs out at the second image", 120, -1, 1, "Arbeitsspeicher"},
-        {"memory runs out at the third image", 120, -1, 2, "Arbeitsspeicher"},
-        {"memory runs out half way", 120, -1, 181, "Arbeitsspeicher"},
-        {"memory runs out in a short load", 3, -1, 4, "Arbeitsspeicher"},
+        {"cancelled at the first frame", 1},
+        {"cancelled half way", 60},
+        {"cancelled after the last frame", 120},
     };
     addFrames(3);
     for (int f = 1; f < 4; ++f)
@@ -671,42 +645,63 @@ TEST_F(ProjectFiles, LoadFailingOrCancelledWhileRenderingLeavesTheProjectAsItWas
     for (int f = 0; f < 4; ++f)
         refreshFrameImages(doc(), f);
     ASSERT_FALSE(doc().projectSaved);
-    const std::vector<Image> pixels = picturesOf(doc());
 
     for (const Case& c : cases) {
         const std::string path = dir.path(std::string(c.name) + ".kvr");
         std::string text;
-        for (int g = 0; g < c.groups; ++g)
+        for (int g = 0; g < 120; ++g)
             text += groupText("Image" + std::to_string(g), kDefaultPose);
         writeFile(path, text);
         scripted::desktop().errors.clear();
         scripted::desktop().cancelProgressAt = c.cancelAt;
-        if (c.failAfter >= 0)
-            image_testing::failAllocationAfter(c.failAfter);
         const ProjectSnapshot before = snapshot();
         load(path);
-        image_testing::clearAllocationFaults();
         scripted::desktop().cancelProgressAt = -1;
 
         expectUnchanged(before, c.name);
-        EXPECT_EQ(picturesOf(doc()), pixels) << c.name;
-        if (c.reason == nullptr) {
-            EXPECT_TRUE(scripted::desktop().errors.empty()) << c.name;
-        } else {
-            ASSERT_EQ(scripted::desktop().errors.size(), 1u) << c.name;
-            EXPECT_TRUE(contains(scripted::desktop().errors[0].text, path)) << c.name;
-            EXPECT_TRUE(contains(scripted::desktop().errors[0].text, c.reason)) << c.name;
-        }
+        EXPECT_TRUE(scripted::desktop().errors.empty()) << c.name;
     }
-    // The same file loads once nothing stops it, and nothing of the failed attempts is left.
-    load(dir.path("memory runs out half way.kvr"));
+    // The same file loads once nothing stops it.
+    load(dir.path("cancelled half way.kvr"));
     ASSERT_EQ(doc().frames.size(), 120);
     expectStripFollowsFrames();
 }
 
+#ifndef _WIN32
+// Holds the process to `room` more bytes of data than it has now, as a limit set by whoever
+// started it would, and lifts the limit again at the end of the scope.
+class DataLimit {
+public:
+    explicit DataLimit(std::uint64_t room) {
+        ::getrlimit(RLIMIT_DATA, &saved_);
+        std::ifstream status("/proc/self/status");
+        std::uint64_t dataKiB = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmData:", 0) == 0)
+                dataKiB = std::stoull(line.substr(7));
+        }
+        rlimit held = saved_;
+        held.rlim_cur = static_cast<rlim_t>(dataKiB * 1024 + room);
+        if (saved_.rlim_max != RLIM_INFINITY && held.rlim_cur > saved_.rlim_max)
+            held.rlim_cur = saved_.rlim_max;
+        ::setrlimit(RLIMIT_DATA, &held);
+    }
+    ~DataLimit() { ::setrlimit(RLIMIT_DATA, &saved_); }
+    DataLimit(const DataLimit&) = delete;
+    DataLimit& operator=(const DataLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// Two bytes a frame: a file far smaller than the memory its frames would take is refused by
+// their count before they are made, and its parse holds little more than the file.
 TEST_F(ProjectFiles, FileOfNothingButHeadersIsRefusedWithinFourTimesItsSize) {
     if (!testing::allocationMeterWorks())
         GTEST_SKIP() << "sanitizer builds keep their own allocator";
+    // Frames take a kilobyte or so each: 8 million of them would fit on a large machine, not
+    // within a gigabyte.
+    const DataLimit limit(std::uint64_t{1} << 30);
     constexpr std::size_t kSize = std::size_t{16} << 20;
     const std::string path = dir.path("headers.kvr");
     {
@@ -725,6 +720,7 @@ TEST_F(ProjectFiles, FileOfNothingButHeadersIsRefusedWithinFourTimesItsSize) {
     EXPECT_TRUE(contains(scripted::desktop().errors[0].text, std::to_string(kSize / 2) + " Bilder"))
         << scripted::desktop().errors[0].text;
 }
+#endif
 
 }  // namespace
 }  // namespace kelvaro

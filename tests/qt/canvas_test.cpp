@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, WheelOverTheStripScrollBarScrollsLikeTheStrip) {
     ASSERT_TRUE(state.doc.strip);
     FrameStrip& strip = *state.doc.strip;
     for (int i = 0; i < 10; ++i) {
-        stripInsertItem(&strip, strip.items.size(), kNoImage);
+        stripInsertItem(&strip, strip.items.size(), Figure{});
     }
     ASSERT_EQ(strip.scrollPosition, 210);  // 10 rows of 60, a margin of 10, a view of 400
     QWidget* bar = scrollBarWidget(strip.scrollBar);

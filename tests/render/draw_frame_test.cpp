@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "edit/onion_skin.h"
@@ -53,20 +54,30 @@ TEST(OnionAlpha, NearestEarlierFrameFirst) {
     EXPECT_EQ(onionAlpha(std::numeric_limits<int>::max(), 1), 80);
 }
 
-// Frames whose pictures are single coloured marks, so the blend of each can be read back.
+// Frames whose pictures are single coloured marks, so the blend of each can be read back: the
+// picture of frame i is white with a mark at column 10 i, told by a field no drawing reads.
+constexpr int kUnpictured = -1;  // a tag whose picture cannot be drawn
+int frameTag(const Figure& pose) {
+    return pose[kNeck].maxLength;
+}
+void drawMark(const Figure& pose, Image& out, Image&) {
+    if (frameTag(pose) == kUnpictured)
+        throw std::bad_alloc();
+    out = Image(400, 400, kWhite);
+    fillBox(out, 10 * frameTag(pose), 0, 5, 5, boneColour(0));
+}
+
 struct OnionFixture {
-    ImageTable images;
     FrameList frames;
+    PictureCache pictures{kPicturesKept, drawMark};
     explicit OnionFixture(int count) {
         for (int i = 0; i < count; ++i) {
             Frame& f = frames.append();
             // A real pose: an all-zero figure floods the canvas from its degenerate bones.
             applyDefaultPose(f.bones);
             recomputeOffsets(f.bones);
-            f.picture = images.create(400, 400);
-            Image& p = *images.get(f.picture);
-            fillBox(p, 0, 0, 400, 400, kWhite);
-            fillBox(p, 10 * i, 0, 5, 5, boneColour(0));  // frame i marks column 10 i
+            f.bones[kNeck].maxLength = i;
+            f.pictured = f.bones;
         }
     }
     // The red byte of frame i's mark after blending.
@@ -76,7 +87,7 @@ struct OnionFixture {
 TEST(DrawFrame, BlendsOnlyTheFramesInsideTheWindowWithTheirAlphas) {
     OnionFixture fx(5);
     Image target = blank();
-    drawEditorFrame(target, fx.frames, fx.images, 2, Handles::Hide, 6);
+    drawEditorFrame(target, fx.frames, fx.pictures, 2, Handles::Hide, 6);
     // Frame 1 nearest (95), frame 0 next (92), frames 2..4 not blended.
     EXPECT_EQ(OnionFixture::markRed(target, 1), (255 * (255 - 95) + 0x30 * 95) / 255);
     // Frame 0's mark is blended first (92), then frame 1's white covers it at 95.
@@ -89,7 +100,7 @@ TEST(DrawFrame, BlendsOnlyTheFramesInsideTheWindowWithTheirAlphas) {
 TEST(DrawFrame, OnionBlendOfABoneColourOverWhiteRoundsDown) {
     OnionFixture fx(2);
     Image target = blank();
-    drawEditorFrame(target, fx.frames, fx.images, 1, Handles::Hide, 4);  // alpha 95
+    drawEditorFrame(target, fx.frames, fx.pictures, 1, Handles::Hide, 4);  // alpha 95
     EXPECT_EQ(target.pixel(2, 2), 0xB1B1B1u);  // (255*160 + 48*95) / 255 = 177
 }
 
@@ -97,20 +108,20 @@ TEST(DrawFrame, NoOnionSkinForCountsBelowTwoOrASingleFrame) {
     for (int n : {1, 0, -5}) {
         OnionFixture fx(3);
         Image target = blank();
-        drawEditorFrame(target, fx.frames, fx.images, 2, Handles::Hide, n);
+        drawEditorFrame(target, fx.frames, fx.pictures, 2, Handles::Hide, n);
         EXPECT_EQ(OnionFixture::markRed(target, 1), 255) << n;
     }
     OnionFixture single(1);
     Image target = blank();
-    drawEditorFrame(target, single.frames, single.images, 0, Handles::Hide, 6);
+    drawEditorFrame(target, single.frames, single.pictures, 0, Handles::Hide, 6);
     EXPECT_EQ(OnionFixture::markRed(target, 0), 255);
 }
 
-TEST(DrawFrame, FramesWithoutPictureAreSkipped) {
+TEST(DrawFrame, FramesWhosePictureCannotBeDrawnAreSkipped) {
     OnionFixture fx(3);
-    fx.images.free(fx.frames.at(1).picture);
+    fx.frames.at(1).pictured[kNeck].maxLength = kUnpictured;
     Image target = blank();
-    drawEditorFrame(target, fx.frames, fx.images, 2, Handles::Hide, 6);
+    drawEditorFrame(target, fx.frames, fx.pictures, 2, Handles::Hide, 6);
     EXPECT_EQ(OnionFixture::markRed(target, 1), 255);
     EXPECT_LT(OnionFixture::markRed(target, 0), 255);
 }
@@ -138,31 +149,56 @@ TEST(DrawFrame, CachedDrawingGivesTheSamePixelsAndSkipsOnlyWhatIsUnchanged) {
         {"figure moved", [&] { setBonePose(fx.frames.at(3).bones, 0, 90, 60); }, 3, Handles::Hide,
          6, true},
         {"fewer onion layers", [] {}, 3, Handles::Hide, 2, true},
-        {"a picture freed",
+        {"an earlier frame refreshed",
          [&] {
-             fx.images.free(fx.frames.at(2).picture);
-             fx.frames.at(2).picture = kNoImage;
+             fx.frames.at(2).bones[kNeck].maxLength = 30;
+             fx.frames.at(2).pictured = fx.frames.at(2).bones;
          },
          3, Handles::Hide, 2, true},
+        {"an earlier frame's pose dragged, not yet refreshed",
+         [&] { setBonePose(fx.frames.at(2).bones, 0, 10, 60); }, 3, Handles::Hide, 2, false},
         {"another frame selected", [] {}, 1, Handles::Hide, 2, true},
         {"unchanged again", [] {}, 1, Handles::Hide, 2, false},
     };
     for (const Step& step : steps) {
         step.change();
-        const bool changed = drawEditorFrame(withCache, fx.frames, fx.images, step.selected,
+        const bool changed = drawEditorFrame(withCache, fx.frames, fx.pictures, step.selected,
                                              step.handles, step.onionCount, &cache);
-        drawEditorFrame(without, fx.frames, fx.images, step.selected, step.handles,
+        drawEditorFrame(without, fx.frames, fx.pictures, step.selected, step.handles,
                         step.onionCount);
         EXPECT_EQ(changed, step.expectChanged) << step.name;
         EXPECT_EQ(withCache, without) << step.name;
     }
 }
 
+// The onion field takes up to three digits: more layers than the cache holds at once are blended
+// in groups, which must give the bytes of one blend of them all.
+TEST(DrawFrame, MoreOnionLayersThanPicturesKeptBlendAsOne) {
+    FrameList frames;
+    for (int i = 0; i < 30; ++i) {
+        Frame& f = frames.append();
+        applyDefaultPose(f.bones);
+        setBonePose(f.bones, i % kBoneCount, 12 * i, 30 + i);
+        f.pictured = f.bones;
+    }
+    for (const int onionCount : {12, 40}) {
+        SCOPED_TRACE(onionCount);
+        PictureCache few = pictureCache(3);
+        PictureCache all = pictureCache(64);
+        Image grouped(400, 400);
+        Image whole(400, 400);
+        drawEditorFrame(grouped, frames, few, 29, Handles::Show, onionCount);
+        drawEditorFrame(whole, frames, all, 29, Handles::Show, onionCount);
+        EXPECT_EQ(grouped, whole);
+        EXPECT_NE(whole, blank());
+    }
+}
+
 TEST(DrawFrame, HeadRingOfTheDefaultPose) {
-    ImageTable images;
+    PictureCache pictures = pictureCache();
     FrameList frames = defaultFrames(1);
     Image target(400, 400);
-    drawEditorFrame(target, frames, images, 0, Handles::Hide, 0);
+    drawEditorFrame(target, frames, pictures, 0, Handles::Hide, 0);
     // Ring centre (200, 50): outer disc y 22..78, white inner disc y 27..73.
     EXPECT_EQ(target.pixel(200, 21), kWhite);
     EXPECT_EQ(target.pixel(200, 22), boneColour(10));
@@ -177,10 +213,10 @@ TEST(DrawFrame, HeadRingOfTheDefaultPose) {
 }
 
 TEST(DrawFrame, HandlesAreTenPixelBoxesOnTheTips) {
-    ImageTable images;
+    PictureCache pictures = pictureCache();
     FrameList frames = defaultFrames(1);
     Image target(400, 400);
-    drawEditorFrame(target, frames, images, 0, Handles::Show, 0);
+    drawEditorFrame(target, frames, pictures, 0, Handles::Show, 0);
     // Bone 9's tip is (200, 90): its box covers x 195..204, y 85..94.
     EXPECT_EQ(target.pixel(195, 85), kHandleColour);
     EXPECT_EQ(target.pixel(204, 94), kHandleColour);
@@ -189,10 +225,10 @@ TEST(DrawFrame, HandlesAreTenPixelBoxesOnTheTips) {
 }
 
 TEST(DrawFrame, LimbsAreFilledBandsInTheirOwnColour) {
-    ImageTable images;
+    PictureCache pictures = pictureCache();
     FrameList frames = defaultFrames(1);
     Image target(400, 400);
-    drawEditorFrame(target, frames, images, 0, Handles::Hide, 0);
+    drawEditorFrame(target, frames, pictures, 0, Handles::Hide, 0);
     // The torso runs from (200, 90) to (200, 220) and is 6 pixels wide; bone 8 is drawn over 9.
     for (int x = 198; x <= 202; ++x)
         EXPECT_EQ(target.pixel(x, 150), boneColour(8)) << x;
@@ -203,11 +239,9 @@ TEST(DrawFrame, LimbsAreFilledBandsInTheirOwnColour) {
 }
 
 TEST(RenderPicture, NeverDrawsHandlesOrOnionSkin) {
-    ImageTable images;
     FrameList frames = defaultFrames(3);
-    for (int i = 0; i < 3; ++i)
-        frames.at(i).picture = renderPicture(images, frames.at(i).bones);
-    const Image& picture = *images.get(renderPicture(images, frames.at(2).bones));
+    Image picture(400, 400, rgb(1, 2, 3));
+    renderPicture(picture, frames.at(2).bones);
     int handlePixels = 0;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 400; ++x)
@@ -220,7 +254,7 @@ TEST(RenderPicture, NeverDrawsHandlesOrOnionSkin) {
 TEST(DrawFrame, ExtremeFigureFinishesWithoutFaults) {
     constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
-    ImageTable images;
+    PictureCache pictures = pictureCache();
     FrameList frames;
     const std::int32_t values[] = {kMax, kMin, kMax - 1, kMin + 1, -3, 2000000000, -2000000000};
     for (int variant = 0; variant < 7; ++variant) {
@@ -234,11 +268,10 @@ TEST(DrawFrame, ExtremeFigureFinishesWithoutFaults) {
             b.maxLength = values[(variant + 5 * i) % 7];
         }
         recomputeOffsets(f.bones);
-        f.picture = renderPicture(images, f.bones);
-        ASSERT_NE(f.picture, kNoImage);
+        f.pictured = f.bones;
     }
     Image target(400, 400);
-    drawEditorFrame(target, frames, images, 6, Handles::Show, 6);
+    drawEditorFrame(target, frames, pictures, 6, Handles::Show, 6);
     // Offsets beyond any integer and NaN-free arithmetic: just finishing is the point.
     SUCCEED();
 }

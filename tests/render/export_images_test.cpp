@@ -157,9 +157,8 @@ protected:
     }
     // The frame as the picture renderer draws it.
     Image rendered(int position) {
-        const ImageHandle handle = renderPicture(doc().images, doc().frames.at(position).bones);
-        Image image = *doc().images.get(handle);
-        doc().images.free(handle);
+        Image image;
+        renderPicture(image, doc().frames.at(position).bones);
         return image;
     }
 
@@ -384,15 +383,13 @@ TEST_F(ExportTest, ReadOnlyFolderGivesOneErrorBoxAndNoFiles) {
 TEST_F(ExportTest, LeavesTheSelectedFrameCurrent) {
     startProject(3);
     selectFrame(0);
-    const std::size_t liveImages = doc().images.liveCount();
     const bool saved = doc().projectSaved;
     scripted::desktop().saveAnswers.push_back(dir.path("walk"));
     dispatchCommand(state, kCmdExportImages);
     EXPECT_EQ(folderContents(dir.root()), exportedNames("walk", 3));
     EXPECT_EQ(current(), 0);
     EXPECT_EQ(strip().selectedIndex, 0);
-    // The export touches no frame's own images and changes nothing that needs saving.
-    EXPECT_EQ(doc().images.liveCount(), liveImages);
+    // The export changes nothing that needs saving.
     EXPECT_EQ(doc().projectSaved, saved);
     ASSERT_TRUE(runQueued());
     EXPECT_EQ(current(), 0);

@@ -182,7 +182,8 @@ int createScrollBar(int, Rect, int, int maximum, int pageLength) {
 }
 
 void setScrollBar(int handle, int maximum, int pageLength, int position) {
-    desktop().scrollBars[handle] = {maximum, pageLength, position};
+    scripted::ScrollBar& bar = desktop().scrollBars[handle];
+    bar = {maximum, pageLength, position, bar.settings + 1};
 }
 
 int scrollBarPosition(int handle) {

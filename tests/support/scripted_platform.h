@@ -24,6 +24,7 @@ struct ScrollBar {
     int maximum = 0;
     int pageLength = 0;
     int position = 0;
+    int settings = 0;  // how often the program set it
 };
 
 struct Box {
