@@ -102,7 +102,10 @@ bool drawFrame(Image& target, PictureCache& pictures, std::span<const OnionLayer
     if (cache == nullptr) {
         drawBackground(target, pictures, layers);
     } else {
-        const bool sameLayers = std::ranges::equal(cache->layers, layers) &&
+        // The caller may pass the cache's own layers, having found them unchanged.
+        const bool passedBack =
+            layers.data() == cache->layers.data() && layers.size() == cache->layers.size();
+        const bool sameLayers = (passedBack || std::ranges::equal(cache->layers, layers)) &&
                                 cache->composed.width() == target.width() &&
                                 cache->composed.height() == target.height();
         const bool sameFigure = figure ? cache->figure == *figure : !cache->figure;
@@ -112,7 +115,8 @@ bool drawFrame(Image& target, PictureCache& pictures, std::span<const OnionLayer
             target = cache->composed;
         } else {
             drawBackground(target, pictures, layers);
-            cache->layers.assign(layers.begin(), layers.end());
+            if (!passedBack)
+                cache->layers.assign(layers.begin(), layers.end());
             cache->composed = target;
         }
         cache->figure = figure ? std::optional<Figure>(*figure) : std::nullopt;
