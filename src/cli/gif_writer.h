@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,6 +23,30 @@ constexpr std::size_t kGifMaxColours = 256;
 // rounded half to even with the remainder carried to the next, so the delays add up to the
 // whole time within half a hundredth.
 [[nodiscard]] std::vector<int> gifDelays(int count, std::int64_t intervalMs);
+
+// Bits of the colour table that holds `colours` colours: at least 1, a table of 2^bits entries.
+[[nodiscard]] int gifColourBits(std::size_t colours);
+
+// The LZW coder of GIF image data. Its dictionary is a table of every code by every colour, so
+// extending a string is one look-up; the table is kept between pictures and only the rows a
+// picture used are cleared after it.
+class GifLzw {
+public:
+    // Appends the image data of `count` palette indices (rows one after another) for a palette
+    // of 2^colourBits entries: the code size, the codes in sub-blocks of at most 255 bytes and
+    // the empty block that ends them.
+    void append(const std::uint8_t* indices, std::size_t count, int colourBits,
+                std::vector<std::uint8_t>& out);
+
+private:
+    static constexpr std::size_t kCodes = 4096;  // the 12-bit code space
+    static constexpr unsigned kLastCode = 4095;  // reaching it clears the table
+    static constexpr std::size_t kBlock = 255;   // the longest sub-block
+    std::vector<std::uint16_t> next_;     // (code << bits) + index: the extended string's code
+    std::vector<std::uint16_t> runCode_;  // index * kCodes + length: that run's string's code
+    std::array<std::uint16_t, 256> longestRun_{};  // the longest run string of each index
+    std::vector<std::uint8_t> packed_;
+};
 
 struct GifResult {
     std::vector<std::uint8_t> bytes;
