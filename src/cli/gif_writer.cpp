@@ -50,31 +50,6 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<std::uint32_t>> exactColours(const Image& picture, std::size_t limit) {
-    ColourTable table;
-    std::uint32_t previous = kNoKey;
-    for (int y = 0; y < picture.height(); ++y) {
-        const std::uint8_t* pixel = picture.row(y);
-        for (int x = 0; x < picture.width(); ++x, pixel += Image::kBytesPerPixel) {
-            const std::uint32_t key = keyAt(pixel);
-            if (key == previous)
-                continue;
-            previous = key;
-            table.find(key);
-            if (table.count() > limit)
-                return std::nullopt;
-        }
-    }
-    std::vector<std::uint32_t> colours;
-    colours.reserve(table.count());
-    for (std::size_t slot = 0; slot < ColourTable::size(); ++slot) {
-        if (table.key(slot) != kNoKey)
-            colours.push_back(table.key(slot));
-    }
-    std::sort(colours.begin(), colours.end());
-    return colours;
-}
-
 std::vector<int> gifDelays(int count, std::int64_t intervalMs) {
     std::vector<int> delays;
     delays.reserve(static_cast<std::size_t>(std::max(count, 0)));
@@ -260,43 +235,6 @@ void GifLzw::append(const std::uint8_t* indices, std::size_t count, int colourBi
 
 namespace {
 
-// What the first pass over the pictures learns: their size and their colours.
-struct GifColours {
-    int width = 0;
-    int height = 0;
-    std::vector<std::vector<std::uint32_t>> palettes;  // each picture's own
-    std::vector<std::uint32_t> shared;                 // all pictures' together
-    bool sharedFits = true;                            // shared holds at most 256 colours
-    std::optional<int> tooManyColours;                 // the picture that can be no GIF
-};
-
-// A picture that cannot be a GIF is found before anything is encoded.
-GifColours gatherColours(int count, const PictureAt& picture) {
-    GifColours found;
-    found.palettes.reserve(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        const Image& image = picture(k);
-        if (k == 0) {
-            found.width = image.width();
-            found.height = image.height();
-        }
-        std::optional<std::vector<std::uint32_t>> colours = exactColours(image, kGifMaxColours);
-        if (!colours) {
-            found.tooManyColours = k;
-            return found;
-        }
-        if (found.sharedFits) {
-            std::vector<std::uint32_t> merged;
-            std::set_union(found.shared.begin(), found.shared.end(), colours->begin(),
-                           colours->end(), std::back_inserter(merged));
-            found.shared = std::move(merged);
-            found.sharedFits = found.shared.size() <= kGifMaxColours;
-        }
-        found.palettes.push_back(std::move(*colours));
-    }
-    return found;
-}
-
 void putWord(std::vector<std::uint8_t>& out, int value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
     out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
@@ -317,27 +255,28 @@ void putPalette(std::vector<std::uint8_t>& out, const std::vector<std::uint32_t>
 // The header, the screen with the shared palette if there is one, and the application extension
 // that makes viewers loop: count 0 means forever. Eight bits of colour resolution; a screen
 // without a palette still names the largest size, as viewers choosing a display depth read it.
-void putScreen(std::vector<std::uint8_t>& out, const GifColours& colours) {
+void putScreen(std::vector<std::uint8_t>& out, int width, int height,
+               const std::vector<std::uint32_t>* shared) {
     static constexpr std::uint8_t kSignature[] = {'G', 'I', 'F', '8', '9', 'a'};
     static constexpr std::uint8_t kLoopForever[] = {
         0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
     out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
-    putWord(out, colours.width);
-    putWord(out, colours.height);
-    const int bits = gifColourBits(colours.shared.size());
-    out.push_back(colours.sharedFits ? static_cast<std::uint8_t>(0x80 | 0x70 | (bits - 1))
-                                     : std::uint8_t{0x77});
+    putWord(out, width);
+    putWord(out, height);
+    const int bits = shared ? gifColourBits(shared->size()) : 0;
+    out.push_back(shared ? static_cast<std::uint8_t>(0x80 | 0x70 | (bits - 1))
+                         : std::uint8_t{0x77});
     out.push_back(0);  // background: the first colour
     out.push_back(0);  // square pixels
-    if (colours.sharedFits)
-        putPalette(out, colours.shared, bits);
+    if (shared)
+        putPalette(out, *shared, bits);
     out.insert(out.end(), std::begin(kLoopForever), std::end(kLoopForever));
 }
 
 // The graphic control extension with the delay and the descriptor of one picture covering the
 // screen, with its own palette when it has one.
-void putPictureHead(std::vector<std::uint8_t>& out, int width, int height,
-                    const std::vector<std::uint32_t>& colours, bool ownPalette, int delay) {
+void putPictureHead(std::vector<std::uint8_t>& out, int width, int height, int delay,
+                    const std::vector<std::uint32_t>* own) {
     // Left in place for the next picture to cover; no transparent colour.
     out.insert(out.end(), {0x21, 0xF9, 4, 0x04, static_cast<std::uint8_t>(delay & 0xFF),
                            static_cast<std::uint8_t>((delay >> 8) & 0xFF), 0xFF, 0});
@@ -346,68 +285,197 @@ void putPictureHead(std::vector<std::uint8_t>& out, int width, int height,
     putWord(out, 0);
     putWord(out, width);
     putWord(out, height);
-    const int bits = gifColourBits(colours.size());
-    out.push_back(ownPalette ? static_cast<std::uint8_t>(0x80 | (bits - 1)) : std::uint8_t{0});
-    if (ownPalette)
-        putPalette(out, colours, bits);
+    if (!own) {
+        out.push_back(0);
+        return;
+    }
+    const int bits = gifColourBits(own->size());
+    out.push_back(static_cast<std::uint8_t>(0x80 | (bits - 1)));
+    putPalette(out, *own, bits);
 }
 
-// Each pixel's position in the sorted `colours`, which hold all of the picture's.
-void indexPixels(const Image& image, const std::vector<std::uint32_t>& colours,
-                 std::vector<std::uint8_t>& indices) {
-    ColourTable positions;
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        positions.value(positions.find(colours[i])) = static_cast<std::uint8_t>(i);
-    indices.resize(static_cast<std::size_t>(image.width()) *
-                   static_cast<std::size_t>(image.height()));
-    std::uint8_t* to = indices.data();
-    std::uint32_t previous = kNoKey;
-    std::uint8_t previousIndex = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const std::uint8_t* pixel = image.row(y);
-        for (int x = 0; x < image.width(); ++x, pixel += Image::kBytesPerPixel) {
-            const std::uint32_t key = keyAt(pixel);
-            if (key != previous) {
-                previous = key;
-                previousIndex = positions.value(positions.find(key));
+// One picture's colours and pixels, found in one pass: each pixel as the position of its colour
+// among the picture's colours in the order they first appear, then mapped to a palette.
+class PictureScan {
+public:
+    // False when the picture holds more than `limit` colours, at most 256. Without `keepPixels`
+    // only the colours are found.
+    bool scan(const Image& image, bool keepPixels, std::size_t limit = kGifMaxColours) {
+        ColourTable table;
+        seen_.clear();
+        const std::size_t pixels =
+            static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+        if (keepPixels)
+            indices_.resize(pixels);
+        std::uint8_t* to = indices_.data();
+        std::uint32_t previous = kNoKey;
+        std::uint8_t previousPosition = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const std::uint8_t* pixel = image.row(y);
+            for (int x = 0; x < image.width(); ++x, pixel += Image::kBytesPerPixel) {
+                const std::uint32_t key = keyAt(pixel);
+                if (key != previous) {
+                    previous = key;
+                    const std::size_t slot = table.find(key);
+                    if (table.count() > seen_.size()) {
+                        if (seen_.size() == limit)
+                            return false;
+                        table.value(slot) = static_cast<std::uint8_t>(seen_.size());
+                        seen_.push_back(key);
+                    }
+                    previousPosition = table.value(slot);
+                }
+                if (keepPixels)
+                    *to++ = previousPosition;
             }
-            *to++ = previousIndex;
         }
+        sorted_ = seen_;
+        std::sort(sorted_.begin(), sorted_.end());
+        return true;
     }
-}
+
+    // The picture's colours, sorted: its own palette.
+    const std::vector<std::uint32_t>& colours() const { return sorted_; }
+
+    // The kept pixels as positions in `palette`, which holds all of the picture's colours.
+    const std::vector<std::uint8_t>& indicesIn(const std::vector<std::uint32_t>& palette) {
+        std::array<std::uint8_t, kGifMaxColours> position{};
+        for (std::size_t i = 0; i < seen_.size(); ++i) {
+            position[i] = static_cast<std::uint8_t>(
+                std::lower_bound(palette.begin(), palette.end(), seen_[i]) - palette.begin());
+        }
+        for (std::uint8_t& index : indices_)
+            index = position[index];
+        return indices_;
+    }
+
+private:
+    std::vector<std::uint32_t> seen_;    // in the order they first appear
+    std::vector<std::uint32_t> sorted_;  // the same, sorted
+    std::vector<std::uint8_t> indices_;
+};
+
+// Where a picture's coded image data lies, and the palette it was coded for: the size of the
+// shared palette so far, or its own.
+struct Coded {
+    bool again = false;  // in the second buffer, coded again for the final palette
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    std::size_t sharedColours = 0;          // 0: coded for its own palette
+    std::vector<std::uint32_t> ownColours;  // that palette
+};
 
 }  // namespace
+
+std::optional<std::vector<std::uint32_t>> exactColours(const Image& picture, std::size_t limit) {
+    PictureScan scan;
+    if (!scan.scan(picture, false, std::min(limit, kGifMaxColours)))
+        return std::nullopt;
+    return scan.colours();
+}
 
 GifResult encodeGif(int count, const PictureAt& picture, std::int64_t intervalMs,
                     const GifProgress& progress) {
     GifResult result;
     if (count <= 0)
         return result;
-    GifColours colours = gatherColours(count, picture);
-    if (colours.tooManyColours) {
-        result.tooManyColours = colours.tooManyColours;
-        return result;
-    }
-    std::vector<std::uint8_t>& out = result.bytes;
-    putScreen(out, colours);
-    const std::vector<int> delays = gifDelays(count, intervalMs);
-    std::vector<std::uint8_t> indices;
+    // One pass draws, scans and codes each picture with the shared palette as far as it is
+    // known, all pictures' colours so far. A picture coded before the last new colour came has
+    // to be drawn and coded again, and so has every one before the picture that made the colours
+    // too many to share; in an animation of a few colours that is the first picture or two.
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> shared;
+    bool sharedFits = true;
+    bool sizesDiffer = false;
+    std::vector<Coded> coded(static_cast<std::size_t>(count));
+    std::vector<std::uint8_t> data;
+    PictureScan scan;
     GifLzw lzw;
+    const auto code = [&](const std::vector<std::uint32_t>& palette,
+                          std::vector<std::uint8_t>& into, Coded& where) {
+        where.offset = into.size();
+        const std::vector<std::uint8_t>& indices = scan.indicesIn(palette);
+        lzw.append(indices.data(), indices.size(), gifColourBits(palette.size()), into);
+        where.size = into.size() - where.offset;
+    };
     for (int k = 0; k < count; ++k) {
         const Image& image = picture(k);
-        if (image.width() != colours.width || image.height() != colours.height) {
-            out.clear();
+        if (k == 0) {
+            width = image.width();
+            height = image.height();
+        }
+        // Pictures of another size end the coding, but the colours of the rest are still
+        // looked at: a picture that can be no GIF is the first thing said.
+        sizesDiffer = sizesDiffer || image.width() != width || image.height() != height;
+        if (!scan.scan(image, !sizesDiffer)) {
+            result.tooManyColours = k;
+            return result;
+        }
+        if (sizesDiffer)
+            continue;
+        Coded& where = coded[static_cast<std::size_t>(k)];
+        if (sharedFits) {
+            std::vector<std::uint32_t> merged;
+            std::set_union(shared.begin(), shared.end(), scan.colours().begin(),
+                           scan.colours().end(), std::back_inserter(merged));
+            sharedFits = merged.size() <= kGifMaxColours;
+            if (sharedFits)
+                shared = std::move(merged);
+        }
+        if (sharedFits) {
+            where.sharedColours = shared.size();
+            code(shared, data, where);
+        } else {
+            where.ownColours = scan.colours();
+            code(where.ownColours, data, where);
+        }
+        if (progress)
+            progress(k + 1);
+    }
+    if (sizesDiffer) {
+        result.error = "Die Bilder eines GIF müssen gleich groß sein.";
+        return result;
+    }
+
+    std::vector<std::uint8_t> again;
+    for (int k = 0; k < count; ++k) {
+        Coded& where = coded[static_cast<std::size_t>(k)];
+        const bool stale =
+            sharedFits ? where.sharedColours != shared.size() : where.sharedColours != 0;
+        if (!stale)
+            continue;
+        const Image& image = picture(k);
+        if (image.width() != width || image.height() != height) {
             result.error = "Die Bilder eines GIF müssen gleich groß sein.";
             return result;
         }
-        const std::vector<std::uint32_t>& palette =
-            colours.sharedFits ? colours.shared : colours.palettes[static_cast<std::size_t>(k)];
-        putPictureHead(out, image.width(), image.height(), palette, !colours.sharedFits,
-                       delays[static_cast<std::size_t>(k)]);
-        indexPixels(image, palette, indices);
-        lzw.append(indices.data(), indices.size(), gifColourBits(palette.size()), out);
-        if (progress)
-            progress(k + 1);
+        if (!scan.scan(image, true)) {
+            result.tooManyColours = k;
+            return result;
+        }
+        where.again = true;
+        if (sharedFits) {
+            where.sharedColours = shared.size();
+            code(shared, again, where);
+        } else {
+            where.sharedColours = 0;
+            where.ownColours = scan.colours();
+            code(where.ownColours, again, where);
+        }
+    }
+
+    std::vector<std::uint8_t>& out = result.bytes;
+    out.reserve(data.size() + again.size() + static_cast<std::size_t>(count) * 20 + 1024);
+    putScreen(out, width, height, sharedFits ? &shared : nullptr);
+    const std::vector<int> delays = gifDelays(count, intervalMs);
+    for (int k = 0; k < count; ++k) {
+        const Coded& where = coded[static_cast<std::size_t>(k)];
+        putPictureHead(out, width, height, delays[static_cast<std::size_t>(k)],
+                       sharedFits ? nullptr : &where.ownColours);
+        const std::vector<std::uint8_t>& from = where.again ? again : data;
+        out.insert(out.end(), from.begin() + static_cast<std::ptrdiff_t>(where.offset),
+                   from.begin() + static_cast<std::ptrdiff_t>(where.offset + where.size));
     }
     out.push_back(0x3B);
     return result;

@@ -15,7 +15,8 @@ namespace kelvaro::cli {
 
 constexpr std::size_t kGifMaxColours = 256;
 
-// The colours of a picture as 0xRRGGBB, sorted; none when it holds more than `limit`.
+// The colours of a picture as 0xRRGGBB, sorted; none when it holds more than `limit`, which
+// counts up to kGifMaxColours.
 [[nodiscard]] std::optional<std::vector<std::uint32_t>> exactColours(const Image& picture,
                                                                      std::size_t limit);
 
@@ -56,12 +57,15 @@ struct GifResult {
 
 // Picture k of the sequence, 0 <= k < count. The reference need only live until the next call.
 using PictureAt = std::function<const Image&(int k)>;
-// Called after each picture is encoded with the number done.
+// Called after each picture is encoded in order with the number done; coding pictures anew at
+// the end is not counted.
 using GifProgress = std::function<void(int done)>;
 
 // One animation of `count` same-sized pictures that loops forever. One shared palette when all
 // pictures together hold at most 256 colours, else one exact palette per picture. Each picture
-// is asked for twice: once for its colours, once to encode it.
+// is asked for once, in order, and coded with the colours of all pictures so far; those coded
+// before the last new colour came (or before the colours became too many to share) are asked
+// for again at the end and coded anew.
 [[nodiscard]] GifResult encodeGif(int count, const PictureAt& picture, std::int64_t intervalMs,
                                   const GifProgress& progress = {});
 

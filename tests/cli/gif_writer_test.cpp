@@ -149,6 +149,19 @@ TEST(EncodeGif, WritesTheBytesGiflibWrites) {
                      {stripes(37, 23, 200, 0), noisePicture(37, 23, 256, 1),
                       stripes(37, 23, 120, 2), Image(37, 23)},
                      25});
+    // The pictures coded before the shared palette is complete are coded again: a darker
+    // colour in the last picture moves every index.
+    Case late{"a new colour in the last picture", {}, 50};
+    for (int k = 0; k < 5; ++k)
+        late.pictures.push_back(posedPicture(k * 11));
+    late.pictures.push_back(posedPicture(3));
+    late.pictures.back().setPixel(5, 5, rgb(1, 2, 3));
+    cases.push_back(std::move(late));
+    Case overflow{"too many colours to share only in the last picture", {}, 50};
+    for (int k = 0; k < 4; ++k)
+        overflow.pictures.push_back(stripes(37, 23, 60, k));
+    overflow.pictures.push_back(noisePicture(37, 23, 256, 9));
+    cases.push_back(std::move(overflow));
     for (const Case& c : cases) {
         const GifResult gif = encode(c.pictures, c.intervalMs);
         ASSERT_TRUE(gif.error.empty()) << c.name << ": " << gif.error;

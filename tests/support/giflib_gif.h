@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
-#include <optional>
+#include <set>
 #include <vector>
 
 #include "cli/gif_writer.h"
@@ -35,6 +35,10 @@ inline ColorMapObject* colourMap(const std::vector<std::uint32_t>& colours) {
         entries[i].Blue = static_cast<GifByteType>(colours[i] & 0xFF);
     }
     return GifMakeMapObject(size, entries.data());
+}
+
+inline std::uint32_t keyOf(const std::uint8_t* pixel) {
+    return (std::uint32_t{pixel[2]} << 16) | (std::uint32_t{pixel[1]} << 8) | pixel[0];
 }
 
 // Opens, runs `write` and closes; the bytes, or none when any step failed.
@@ -83,7 +87,8 @@ inline std::vector<std::uint8_t> giflibImageData(std::vector<std::uint8_t> indic
                                      file.end() - 1);
 }
 
-// The whole animation as the GIF writer made it with giflib: a first pass for the colours, a
+// The whole animation as the GIF writer made it with giflib, its colours found apart: a first
+// pass for the colours, a
 // shared palette when all pictures together hold at most 256, else one per picture, then every
 // picture again, mapped to its palette and put a row at a time. None when a picture holds more
 // than 256 colours or the sizes differ.
@@ -99,15 +104,24 @@ inline std::vector<std::uint8_t> giflibGif(int count, const cli::PictureAt& pict
             width = image.width();
             height = image.height();
         }
-        std::optional<std::vector<std::uint32_t>> colours =
-            cli::exactColours(image, cli::kGifMaxColours);
-        if (!colours)
+        std::set<std::uint32_t> found;
+        std::uint32_t previous = 0xFFFFFFFF;
+        for (int y = 0; y < image.height(); ++y) {
+            const std::uint8_t* pixel = image.row(y);
+            for (int x = 0; x < image.width(); ++x, pixel += Image::kBytesPerPixel) {
+                const std::uint32_t key = giflib_detail::keyOf(pixel);
+                if (key != previous)
+                    found.insert(previous = key);
+            }
+        }
+        if (found.size() > cli::kGifMaxColours)
             return {};
+        const std::vector<std::uint32_t> colours(found.begin(), found.end());
         std::vector<std::uint32_t> merged;
-        std::set_union(shared.begin(), shared.end(), colours->begin(), colours->end(),
+        std::set_union(shared.begin(), shared.end(), colours.begin(), colours.end(),
                        std::back_inserter(merged));
         shared = std::move(merged);
-        palettes.push_back(std::move(*colours));
+        palettes.push_back(colours);
     }
     const bool sharedFits = shared.size() <= cli::kGifMaxColours;
     const std::vector<int> delays = cli::gifDelays(count, intervalMs);
