@@ -2,6 +2,8 @@
 // GIF, each next to the floor for the same bytes measured right before it in the same run: one
 // write and one fsync per file, nothing else. The files go to fresh folders under the system's
 // temporary folder, so the figures are those of the disk it lies on; x_raw_write is the ratio.
+// The PNG and GIF coders alone stand beside zlib's plain packing and giflib (x_plain_zlib,
+// x_giflib).
 //
 //   build/bench/export_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/gif_writer.h"
 #include "cli/png_writer.h"
 #include "cli/render_command.h"
 #include "figure/pose.h"
@@ -26,6 +29,7 @@
 #include "raster/image.h"
 #include "render/draw_frame.h"
 #include "render/export_images.h"
+#include "support/giflib_gif.h"
 #include "support/plain_png.h"
 #include "support/scripted_platform.h"
 
@@ -212,7 +216,37 @@ void pngEncoding(benchmark::State& state) {
         state.SetIterationTime(work.wallSeconds);
         state.counters["plain_ms"] = plain.wallSeconds * 1000.0;
         state.counters["x_plain_zlib"] = work.wallSeconds / plain.wallSeconds;
-        state.counters["size_to_plain"] = static_cast<double>(bytes) / static_cast<double>(plainBytes);
+        state.counters["size_to_plain"] =
+            static_cast<double>(bytes) / static_cast<double>(plainBytes);
+    }
+}
+
+// The GIF of 200 drawn frames, already drawn, beside giflib coding the same pictures the way the
+// writer drove it before, in the same iteration: a pass for the colours, then EGifPutLine row by
+// row. x_giflib is the time against it; the bytes must be the same.
+void gifEncoding(benchmark::State& state) {
+    constexpr int kGifFrames = 200;
+    std::vector<Image> pictures;
+    animation().frames.forEach([&](const Frame& frame) {
+        if (pictures.size() < kGifFrames) {
+            pictures.emplace_back();
+            renderPicture(pictures.back(), frame.bones);
+        }
+    });
+    const cli::PictureAt picture = [&](int k) -> const Image& {
+        return pictures[static_cast<std::size_t>(k)];
+    };
+    for (auto _ : state) {
+        std::vector<std::uint8_t> yardstick;
+        const Measured giflib =
+            measure([&] { yardstick = testing::giflibGif(kGifFrames, picture, 50); });
+        cli::GifResult gif;
+        const Measured work = measure([&] { gif = cli::encodeGif(kGifFrames, picture, 50); });
+        if (gif.bytes != yardstick)
+            state.SkipWithError("the GIF differs from giflib's");
+        state.SetIterationTime(work.wallSeconds);
+        state.counters["giflib_ms"] = giflib.wallSeconds * 1000.0;
+        state.counters["x_giflib"] = work.wallSeconds / giflib.wallSeconds;
     }
 }
 
@@ -228,6 +262,7 @@ KELVARO_EXPORT_BENCHMARK(windowExport);
 KELVARO_EXPORT_BENCHMARK(commandLineBmps);
 KELVARO_EXPORT_BENCHMARK(commandLineGif);
 KELVARO_EXPORT_BENCHMARK(pngEncoding);
+KELVARO_EXPORT_BENCHMARK(gifEncoding);
 
 }  // namespace
 }  // namespace kelvaro

@@ -29,7 +29,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version-1" ] || fail "version $(field Version)"
 [ "$(field Section)" = graphics ] || fail "section $(field Section)"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || fail "maintainer $(field Maintainer)"
-for needed in libqt6widgets6 libgif7 zlib1g libc6 qt6-qpa-plugins; do
+for needed in libqt6widgets6 zlib1g libc6 qt6-qpa-plugins; do
     field Depends | grep -q "\b$needed\b" || fail "$needed is not a dependency: $(field Depends)"
 done
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
