@@ -19,9 +19,9 @@ namespace kelvaro {
 namespace {
 
 constexpr std::string_view kExtension = ".kvr";
-// A project group takes about a kilobyte; a file far larger than the frames that memory can
-// hold is refused before it is parsed, so a hostile file cannot exhaust memory in the parser.
-constexpr std::uint64_t kBytesPerGroupAllowed = 4096;
+// A project group takes about a kilobyte of text and its frame about as much memory, so a load
+// needs about twice its file: a larger file is refused before it is read, and a hostile one
+// cannot exhaust memory in the parser. Below this size files are always tried.
 constexpr std::uint64_t kMinimumSizeAllowed = 64ull << 20;
 
 char lowerAscii(char c) {
@@ -138,10 +138,10 @@ void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
 
 LoadResult readProjectPoses(const std::string& path, FrameList& poses,
                             const ProgressSink& progress) {
-    const std::uint64_t framesThatFit = framesThatFitInMemory();
+    const std::uint64_t roomForFrames = framesThatFitInMemory() * bytesPerFrame();
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-    if (!sizeError && size > std::max(kMinimumSizeAllowed, framesThatFit * kBytesPerGroupAllowed)) {
+    if (!sizeError && size > std::max(kMinimumSizeAllowed, roomForFrames / 2)) {
         return refuseLoad(path, "Die Datei ist zu groß für den verfügbaren Arbeitsspeicher.");
     }
 
@@ -157,7 +157,8 @@ LoadResult readProjectPoses(const std::string& path, FrameList& poses,
         return refuseLoad(path,
                           "Die Datei enthält keine Bilder; sie ist keine Kelvaro-Projektdatei.");
     }
-    if (file.groupCount() > framesThatFit) {
+    // Counted again now that the text is held: the frames must fit beside it.
+    if (file.groupCount() > framesThatFitInMemory()) {
         return refuseLoad(path, "Die Datei enthält " + std::to_string(file.groupCount()) +
                                     " Bilder; dafür reicht der Arbeitsspeicher nicht.");
     }

@@ -694,6 +694,22 @@ private:
     rlimit saved_{};
 };
 
+// A file's text and its frames are held together while it loads, each about as large as the
+// file: a file over half the room is refused before a byte of it is read, however much of the
+// machine's memory is free beyond the process's limit.
+TEST_F(ProjectFiles, FileThatCannotFitBesideItsFramesIsRefusedBeforeReading) {
+    const DataLimit limit(std::uint64_t{1} << 30);
+    const std::string path = dir.path("large.kvr");
+    writeFile(path, "[Image0]\r\n");
+    fs::resize_file(path, std::uintmax_t{600} << 20);  // sparse: no disk is used
+    const ProjectSnapshot before = snapshot();
+    load(path);
+    expectUnchanged(before, "large");
+    ASSERT_EQ(scripted::desktop().errors.size(), 1u);
+    EXPECT_TRUE(contains(scripted::desktop().errors[0].text, "zu gro\xC3\x9F"))
+        << scripted::desktop().errors[0].text;
+}
+
 // Two bytes a frame: a file far smaller than the memory its frames would take is refused by
 // their count before they are made, and its parse holds little more than the file.
 TEST_F(ProjectFiles, FileOfNothingButHeadersIsRefusedWithinFourTimesItsSize) {
