@@ -284,36 +284,38 @@ measure_series() {
     record_of series_hwm "$p" "$r" "${mem#* }"
 }
 
-# run_cli PROGRAM ARGS...: runs a command-line export of the program in the background (so that
-# an interrupt ends it too), reads its peak memory while it runs; prints "ms peak_kB".
+# run_cli PROGRAM ARGS...: runs a command-line export of the program, reading its peak memory
+# while it runs; sets cli_ms and cli_peak (kB). Not in a subshell: the cleanup must know the
+# process, which a background job of this shell would outlive on an interrupt.
 run_cli() {
-    local t0 t1 hwm=0 h status=0
+    local t0 t1 h status=0
+    cli_peak=0
     sync
     t0=$(now_us)
     "$@" >"$work/app.log" 2>&1 &
     app_pid=$!
     while kill -0 "$app_pid" 2>/dev/null; do
         h=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null) || true
-        [ -n "$h" ] && hwm=$h
+        [ -n "$h" ] && cli_peak=$h
         sleep 0.1
     done
     wait "$app_pid" || status=$?
     t1=$(now_us)
     app_pid=""
     [ "$status" = 0 ] || fail "$* ended with $status"
-    echo "$(((t1 - t0) / 1000)) $hwm"
+    cli_ms=$(((t1 - t0) / 1000))
 }
 
 measure_png() {
-    local p=$1 r=$2 out
+    local p=$1 r=$2
     rm -rf "$work/png"
     mkdir "$work/png"
-    out=$(run_cli "${binaries[p]}" --export "$work/png/f" --format png "$work/p$largest.kvr")
+    run_cli "${binaries[p]}" --export "$work/png/f" --format png "$work/p$largest.kvr"
     [ "$(find "$work/png" -type f | wc -l)" = $((2 * largest)) ] || fail "the PNG export is incomplete"
     [ -s "$work/png.sizes" ] || find "$work/png" -type f -printf '%s\n' >"$work/png.sizes"
     rm -rf "$work/png"
-    record_of png "$p" "$r" "${out% *}"
-    record_of png_hwm "$p" "$r" "${out#* }"
+    record_of png "$p" "$r" "$cli_ms"
+    record_of png_hwm "$p" "$r" "$cli_peak"
 }
 
 # The same number of files of the same sizes, written by one process and each fsynced.
@@ -338,15 +340,16 @@ measure_raw_writes() {
 }
 
 measure_gif() {
-    local p=$1 r=$2 out small
-    out=$(run_cli "${binaries[p]}" --gif "$work/out.gif" "$work/p$largest.kvr")
+    local p=$1 r=$2
+    run_cli "${binaries[p]}" --gif "$work/out.gif" "$work/p$largest.kvr"
     [ -s "$work/out.gif" ] || fail "no GIF"
     rm -f "$work/out.gif"
-    small=$(run_cli "${binaries[p]}" --gif "$work/out.gif" "$work/p$gif_small.kvr")
+    record_of gif "$p" "$r" "$cli_ms"
+    record_of gif_hwm "$p" "$r" "$cli_peak"
+    run_cli "${binaries[p]}" --gif "$work/out.gif" "$work/p$gif_small.kvr"
+    [ -s "$work/out.gif" ] || fail "no GIF"
     rm -f "$work/out.gif"
-    record_of gif "$p" "$r" "${out% *}"
-    record_of gif_hwm "$p" "$r" "${out#* }"
-    record_of gif_small "$p" "$r" "${small% *}"
+    record_of gif_small "$p" "$r" "$cli_ms"
 }
 
 titles=()
@@ -445,7 +448,7 @@ awk -v programs="${#binaries[@]}" -v sizes="${sizes[*]}" -v largest="$largest" \
                 row(sprintf("resident when ready, %d Frame%s", size[i], size[i] == 1 ? "" : "s"), cell)
             }
             for (i = 2; i <= n; i++) {
-                goal = size[i] == 20000 ? ", goal <= 100" : ""
+                goal = size[i] == 20000 ? ", goal <= +100 MB" : ""
                 for (p = 1; p <= programs; p++) {
                     d = over_rounds("difference", "rss." size[i], "rss.1", p); num[p] = d
                     cell[p] = sprintf("+%.0f MB, peak +%.0f MB", mb(d), mb(over_rounds("difference", "hwm." size[i], "hwm.1", p)))
