@@ -23,8 +23,11 @@
 #             calls fsync on every file, and on the folder), which is what the program must do
 #             at least: its own files are fsynced and renamed one by one. Printed as the ratio.
 #   gif       `kelvaro --gif out.gif` of the largest project, wall time. Yardstick: the same
-#             program's GIF of a project one twentieth as long (1,000 Frames), times 20, in the
-#             same round: 1 x is a long project costing per Frame what a short one costs.
+#             program's GIFs of one Frame and of a project one twentieth as long (1,000
+#             Frames) in the same round, drawn on to the largest size as a straight line (the
+#             one-Frame GIF is the start and the file, the difference the cost of each further
+#             Frame): 1 x is a long project costing per Frame what a short one costs. Below
+#             500 Frames the short GIF is mostly the start, and no ratio is printed.
 #             The BMPs of the same Frames would be the yardstick bench/export_bench.cpp uses,
 #             but 40,000 of them are 19 GB of writes a round; and a GIF is mostly drawing and
 #             packing, which raw writes of its few bytes would not show.
@@ -350,6 +353,10 @@ measure_gif() {
     [ -s "$work/out.gif" ] || fail "no GIF"
     rm -f "$work/out.gif"
     record_of gif_small "$p" "$r" "$cli_ms"
+    run_cli "${binaries[p]}" --gif "$work/out.gif" "$work/p1.kvr"
+    [ -s "$work/out.gif" ] || fail "no GIF"
+    rm -f "$work/out.gif"
+    record_of gif_one "$p" "$r" "$cli_ms"
 }
 
 titles=()
@@ -398,13 +405,17 @@ awk -v programs="${#binaries[@]}" -v sizes="${sizes[*]}" -v largest="$largest" \
         return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
     }
     # The median over the rounds of f(key, program, round), a ratio or a difference.
-    function over_rounds(kind, k1, k2, p,    r, list, a, b) {
+    function over_rounds(kind, k1, k2, p,    r, list, a, b, line) {
         list = ""
         for (r = 1; r <= rounds; r++) {
             if (!((k1, p, r) in v) || !((k2, p, r) in v) && !((k2, 0, r) in v)) continue
             a = v[k1, p, r]; b = ((k2, p, r) in v) ? v[k2, p, r] : v[k2, 0, r]
             if (kind == "ratio") { if (b > 0) list = list " " a / b }
-            else if (kind == "scaled") { if (b > 0) list = list " " a / (b * largest / small) }
+            else if (kind == "line") {
+                # From the one-Frame GIF through the short one, on to the largest size.
+                line = small > 1 ? v["gif_one", p, r] + (b - v["gif_one", p, r]) * (largest - 1) / (small - 1) : b
+                if (line > 0) list = list " " a / line
+            }
             else list = list " " (a - b)
         }
         return median(list)
@@ -482,11 +493,14 @@ awk -v programs="${#binaries[@]}" -v sizes="${sizes[*]}" -v largest="$largest" \
         }
         if (index(measures, " gif ")) {
             for (p = 1; p <= programs; p++) {
-                x = over_rounds("scaled", "gif", "gif_small", p); num[p] = x
+                # Under some hundred Frames the short GIF is mostly the start, and the line
+                # through the two says nothing.
+                if (small < 500) { cell[p] = sprintf("%.1f s (too short a yardstick)", plain("gif", p) / 1000); continue }
+                x = over_rounds("line", "gif", "gif_small", p); num[p] = x
                 cell[p] = sprintf("%.2f x (%.1f s)", x, plain("gif", p) / 1000)
             }
-            row(sprintf("--gif, %d Frames, to %d x its %d-Frame GIF", largest, largest / small, small), cell)
-            for (p = 1; p <= programs; p++) cell[p] = sprintf("%.2f s", plain("gif_small", p) / 1000)
+            row(sprintf("--gif, %d Frames, to its 1- and %d-Frame GIFs", largest, small), cell)
+            for (p = 1; p <= programs; p++) cell[p] = sprintf("%.2f s, of 1 Frame %.2f s", plain("gif_small", p) / 1000, plain("gif_one", p) / 1000)
             row(sprintf("  the GIF of %d Frames", small), cell)
             for (p = 1; p <= programs; p++) { num[p] = plain("gif_hwm", p); cell[p] = sprintf("%.0f MB", mb(num[p])) }
             row("  peak resident", cell)
