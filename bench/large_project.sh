@@ -216,13 +216,21 @@ until_answering() {
     fail "the window did not answer within $limit s"
 }
 
-gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
+# Closes the save dialog the probe opened. On a busy machine a key can reach the dialog before
+# it takes the focus and be lost, so Escape is sent to the dialog itself, and again until it
+# has gone.
+dismiss() {
+    for _ in 1 2 3 4 5; do
+        xdotool windowfocus --sync "$1" 2>/dev/null || true
+        xdotool key --window "$1" Escape 2>/dev/null || true
+        for _ in $(seq 20); do
+            xdotool search --onlyvisible --name '^Projekt speichern$' >/dev/null 2>&1 || return 0
+            sleep 0.1
+        done
     done
-    fail "window $1 stayed"
+    fail "window Projekt speichern stayed"
 }
+
 
 # Results: one line "KEY PROGRAM ROUND VALUE" each, programs counted from 1 and 0 for a
 # yardstick of no program.
@@ -249,9 +257,7 @@ measure_series() {
     local p=$1 r=$2 dialog box t0 t1 mem frames
     launch "${binaries[p]}" "$work/two.kvr"
     dialog=$(until_answering "${titles[p]}" 60)
-    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    xdotool key Escape
-    gone '^Projekt speichern$'
+    dismiss "$dialog"
     local wid
     wid=$(xdotool search --onlyvisible --name "${titles[p]}" | head -n1)
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
