@@ -5,8 +5,13 @@
 #include "base/colour.h"
 #include "bench/ratio_report.h"
 #include "raster/blend.h"
-#include "raster/draw.h"
+#include "raster/blit.h"
+#include "raster/flood_fill.h"
 #include "raster/image.h"
+#include "raster/line.h"
+#include "raster/mirror.h"
+#include "raster/resample.h"
+#include "raster/shapes.h"
 
 namespace kelvaro {
 namespace {

@@ -12,7 +12,7 @@
 #include "figure/pose.h"
 #include "platform/platform.h"
 #include "project/project_io.h"
-#include "raster/draw.h"
+#include "raster/image.h"
 #include "render/draw_frame.h"
 #include "render/export_images.h"
 

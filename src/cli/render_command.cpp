@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "preview/preview.h"
 #include "project/project_io.h"
-#include "raster/draw.h"
+#include "raster/mirror.h"
 #include "render/draw_frame.h"
 #include "render/export_images.h"
 

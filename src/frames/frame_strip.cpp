@@ -7,7 +7,8 @@
 
 #include "base/layout.h"
 #include "platform/platform.h"
-#include "raster/draw.h"
+#include "raster/blit.h"
+#include "raster/shapes.h"
 
 namespace kelvaro {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "raster/draw.h"
+#include "raster/mirror.h"
 
 namespace kelvaro {
 

@@ -8,7 +8,11 @@
 #include "base/numbers.h"
 #include "figure/pose.h"
 #include "frames/frame.h"
-#include "raster/draw.h"
+#include "raster/blit.h"
+#include "raster/flood_fill.h"
+#include "raster/line.h"
+#include "raster/resample.h"
+#include "raster/shapes.h"
 
 namespace kelvaro {
 

@@ -7,7 +7,7 @@
 #include "messages/file_errors.h"
 #include "platform/files.h"
 #include "raster/bmp.h"
-#include "raster/draw.h"
+#include "raster/mirror.h"
 #include "render/draw_frame.h"
 
 namespace kelvaro {

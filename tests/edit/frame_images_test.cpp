@@ -7,7 +7,7 @@
 #include "figure/pose.h"
 #include "frames/document.h"
 #include "platform/ids.h"
-#include "raster/draw.h"
+#include "raster/resample.h"
 #include "render/draw_frame.h"
 #include "support/scripted_platform.h"
 

@@ -11,7 +11,6 @@
 #include "edit/frame_operations.h"
 #include "figure/pose.h"
 #include "platform/ids.h"
-#include "raster/draw.h"
 #include "render/draw_frame.h"
 #include "support/app_fixture.h"
 #include "support/scripted_platform.h"

@@ -8,8 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/colour.h"
 #include "platform/ids.h"
-#include "raster/draw.h"
+#include "raster/image.h"
 #include "support/scripted_platform.h"
 
 namespace kelvaro {

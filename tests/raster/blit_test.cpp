@@ -8,7 +8,7 @@
 
 #include "base/colour.h"
 #include "raster/blend.h"
-#include "raster/draw.h"
+#include "raster/blit.h"
 #include "raster/image.h"
 #include "raster/raster_fixtures.h"
 

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "base/colour.h"
-#include "raster/draw.h"
+#include "raster/flood_fill.h"
 #include "raster/image.h"
+#include "raster/line.h"
 #include "raster/raster_fixtures.h"
 
 namespace kelvaro {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "base/colour.h"
-#include "raster/draw.h"
+#include "raster/blit.h"
 #include "raster/image.h"
+#include "raster/line.h"
 #include "raster/raster_fixtures.h"
 
 namespace kelvaro {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "raster/bmp.h"
-#include "raster/draw.h"
+#include "raster/mirror.h"
 #include "raster/raster_fixtures.h"
 
 namespace kelvaro {

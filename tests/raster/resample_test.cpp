@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "base/colour.h"
-#include "raster/draw.h"
 #include "raster/image.h"
+#include "raster/mirror.h"
 #include "raster/raster_fixtures.h"
+#include "raster/resample.h"
 
 namespace kelvaro {
 namespace {

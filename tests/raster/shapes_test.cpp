@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/colour.h"
-#include "raster/draw.h"
 #include "raster/image.h"
 #include "raster/raster_fixtures.h"
+#include "raster/shapes.h"
 
 namespace kelvaro {
 namespace {

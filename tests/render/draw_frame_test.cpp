@@ -9,7 +9,7 @@
 
 #include "edit/onion_skin.h"
 #include "figure/pose.h"
-#include "raster/draw.h"
+#include "raster/shapes.h"
 
 namespace kelvaro {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/layout.h"
 #include "platform/platform.h"
-#include "raster/draw.h"
+#include "raster/shapes.h"
 
 namespace kelvaro::scripted {
 
