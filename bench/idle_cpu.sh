@@ -10,9 +10,9 @@
 #   bench/idle_cpu.sh [BUILD_DIR] [SECONDS]
 #
 # BUILD_DIR is a build configured with -DKELVARO_BUILD_BENCH=ON (default: build); SECONDS the
-# length of each measuring window (default: 10). Needs Xvfb and xdotool; the 20,000-frame
-# project takes about 10 GB of memory. Before each window the keyboard focus is put on a canvas
-# with a plain left click on an empty spot, so that no text caret blinks.
+# length of each measuring window (default: 10). Needs Xvfb and xdotool. Before each window the
+# keyboard focus is put on a canvas with a plain left click on an empty spot, so that no text
+# caret blinks.
 set -euo pipefail
 
 build=${1:-build}

@@ -66,5 +66,32 @@ TEST_F(AppTest, EveryCommandRunsWithoutAStrip) {
     EXPECT_FALSE(runQueued());
 }
 
+// A drag's release is what makes a frame show its new pose and counts as unsaved work; without a
+// strip it did neither, so quitting asked nothing and the pose was lost.
+TEST_F(AppTest, ADragWithoutAStripIsUnsavedWorkAndShowsItsPose) {
+    stopStripRefreshThread(state.doc.strip.get());
+    state.doc.strip.reset();
+    ASSERT_TRUE(runQueued());
+    ASSERT_TRUE(doc().projectSaved);
+    const Figure before = doc().frames.at(current()).bones;
+    scripted::pointAtCanvas(182, 224);  // the hand of bone 1
+    scripted::pushLeftPress(kEditorCanvas);
+    ASSERT_TRUE(runQueued(0));
+    ASSERT_EQ(state.dragBone, 1);
+    scripted::pointAtCanvas(300, 160);
+    ASSERT_TRUE(runQueued(2));
+    scripted::pushGadget(kEditorCanvas, GadgetEventKind::LeftButtonUp);
+    ASSERT_TRUE(runQueued());
+    const Frame& frame = doc().frames.at(current());
+    EXPECT_NE(frame.bones, before);
+    EXPECT_EQ(frame.pictured, frame.bones);
+    EXPECT_FALSE(doc().projectSaved);
+
+    scripted::desktop().questionAnswers.push_back(Answer::Cancel);
+    scripted::pushCommand(kCmdQuit);
+    EXPECT_TRUE(runQueued()) << "quitting asks about the drag";
+    EXPECT_EQ(scripted::desktop().questions.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kelvaro
