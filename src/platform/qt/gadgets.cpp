@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <map>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include <QSlider>
 #include <QWheelEvent>
 
+#include "platform/desktop/scroll_range.h"
 #include "platform/platform.h"
 #include "platform/qt/canvas_widget.h"
 #include "platform/qt/main_window.h"
@@ -21,18 +21,18 @@ namespace qt {
 
 namespace {
 
-// Scroll bars take a maximum and a page length the way the logic thinks of them: positions
-// run from the minimum to maximum - page, never below the minimum.
-void applyScrollRange(QScrollBar* bar, int minimum, int maximum, int pageLength) {
-    const int page = std::max(pageLength, 0);
-    bar->setRange(minimum, std::max(minimum, maximum - page));
-    bar->setPageStep(page);
+// The bar's range is the logic's; the position is kept inside it.
+desktop::ScrollRange applyScrollRange(QScrollBar* bar, int minimum, int maximum, int pageLength) {
+    const desktop::ScrollRange range = desktop::scrollRange(minimum, maximum, pageLength);
+    bar->setRange(range.minimum, range.top);
+    bar->setPageStep(range.page);
     bar->setSingleStep(1);
+    return range;
 }
 
-// A scroll bar set against a canvas's right edge scrolls that canvas's content, so the wheel
-// turned over the bar is the canvas's wheel and both scroll alike. (A desktop that sends the
-// wheel to the control with the focus, which the bar never is, does the same.)
+// A scroll bar scrolls its canvas's content, so the wheel turned over the bar is the canvas's
+// wheel and both scroll alike. (A desktop that sends the wheel to the control with the focus,
+// which the bar never is, does the same.)
 class CanvasScrollBar : public QScrollBar {
 public:
     CanvasScrollBar(QWidget* parent, int canvas)
@@ -112,8 +112,7 @@ void setScrollBar(int handle, int maximum, int pageLength, int position) {
         return;
     }
     const QSignalBlocker blocker(bar);
-    qt::applyScrollRange(bar, bar->minimum(), maximum, pageLength);
-    bar->setValue(position);
+    bar->setValue(qt::applyScrollRange(bar, bar->minimum(), maximum, pageLength).clamp(position));
 }
 
 int scrollBarPosition(int handle) {

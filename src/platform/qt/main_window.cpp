@@ -1,6 +1,7 @@
 #include "platform/qt/main_window.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "platform/desktop/project_drop.h"
 #include "platform/platform.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_internal.h"
@@ -162,34 +164,17 @@ private:
     QMenuBar* bar_;
 };
 
-bool hasProjectExtension(const QString& name) {
-    constexpr char16_t kExtension[] = u".kvr";
-    constexpr qsizetype kLength = 4;
-    if (name.size() < kLength) {
-        return false;
-    }
-    // ASCII letters only: Unicode case folding would also take the Kelvin sign for a "k".
-    for (qsizetype i = 0; i < kLength; ++i) {
-        char16_t c = name[name.size() - kLength + i].unicode();
-        if (c >= u'A' && c <= u'Z') {
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        }
-        if (c != kExtension[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A project's first line, for a file that lost its name. Only a regular file is opened: a pipe
-// would block the window until someone writes into it.
-bool beginsAsAProject(const QString& path) {
-    static const QByteArray kFirstLine = QByteArrayLiteral("[Image0]\r\n");
+// A regular file's first bytes; a pipe is never opened, as it would block the window until
+// someone writes into it.
+std::string firstBytes(const QString& path, std::size_t count) {
     if (!QFileInfo(path).isFile()) {
-        return false;
+        return {};
     }
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(kFirstLine.size()) == kFirstLine;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.read(static_cast<qint64>(count)).toStdString();
 }
 
 // The file manager's data stays where it is: the drop only ever copies, never moves.
@@ -319,14 +304,13 @@ QString droppedProjectPath(const QMimeData* data) {
         return {};
     }
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) {
-        return {};
+    std::vector<desktop::DroppedFile> files;
+    for (const QUrl& url : urls) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        files.push_back(
+            {path.toStdString(), [path](std::size_t count) { return firstBytes(path, count); }});
     }
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty() || (!hasProjectExtension(path) && !beginsAsAProject(path))) {
-        return {};
-    }
-    return path;
+    return desktop::isProjectDrop(files) ? urls.front().toLocalFile() : QString();
 }
 
 MainWindow* mainWindow() {

@@ -51,8 +51,8 @@ private:
 
 MainWindow* mainWindow();
 
-// The project file a drop carries: exactly one local file whose name ends in ".kvr" (ASCII case
-// ignored) or whose first line is a project's first group. Empty for any other drop.
+// The project file a drop carries, as every desktop decides it (platform/desktop/project_drop.h):
+// a web address counts as a file without a path. Empty for any other drop.
 QString droppedProjectPath(const QMimeData* data);
 
 }  // namespace kelvaro::platform::qt

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/desktop/scroll_range.h"
 #include "platform/platform.h"
 #include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
@@ -127,19 +128,17 @@ void pushCommandOf(WPARAM wParam) {
     }
 }
 
-// Scroll bars take a maximum and a page length the way the logic thinks of them: positions run
-// from the minimum to maximum - page, never below the minimum.
+// Win32 counts the page into the range: its last position is nMax - nPage + 1.
 void applyScrollRange(HWND bar, int minimum, int maximum, int pageLength, int position,
                       BOOL redraw) {
-    const int page = std::max(pageLength, 0);
-    const int top = std::max(minimum, maximum - page);
+    const desktop::ScrollRange range = desktop::scrollRange(minimum, maximum, pageLength);
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-    info.nMin = minimum;
-    info.nMax = page > 0 ? top + page - 1 : top;
-    info.nPage = static_cast<UINT>(page);
-    info.nPos = std::clamp(position, minimum, top);
+    info.nMin = range.minimum;
+    info.nMax = range.page > 0 ? range.top + range.page - 1 : range.top;
+    info.nPage = static_cast<UINT>(range.page);
+    info.nPos = range.clamp(position);
     SetScrollInfo(bar, SB_CTL, &info, redraw);
 }
 

@@ -122,6 +122,8 @@ bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 // exactly one file, or neither named *.kvr nor beginning like a project).
 void acceptDroppedProjects(HWND window);
 std::vector<std::wstring> filesOfDrop(HGLOBAL drop);
+// The one file of a drop that opens as a project (platform/desktop/project_drop.h decides), or
+// an empty path.
 std::wstring droppedProjectPath(const std::vector<std::wstring>& files);
 
 // Called by initialise(): the font and colours text drawing uses on every thread.
