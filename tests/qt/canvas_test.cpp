@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, UserScrollingMovesThePositionTheLogicReads) {
 // notch, clamped to the content, through the same dispatch the loop uses.
 TEST_F(MainWindowTest, WheelOverTheStripScrollBarScrollsLikeTheStrip) {
     AppState state;
-    state.doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+    state.doc.strip = createFrameStrip(kStripCanvas, mainWindowGadgets().strip);
     ASSERT_TRUE(state.doc.strip);
     FrameStrip& strip = *state.doc.strip;
     for (int i = 0; i < 10; ++i) {

@@ -53,22 +53,6 @@ private:
     int canvas_;
 };
 
-// The canvas whose right edge the rectangle's left edge touches over its whole height, or -1.
-int canvasBeside(const QWidget* parent, Rect rect) {
-    for (const auto& [gadget, widget] : gui().gadgets) {
-        const auto* canvas = dynamic_cast<const CanvasWidget*>(widget.data());
-        if (canvas == nullptr || canvas->parentWidget() != parent) {
-            continue;
-        }
-        const QRect area = canvas->geometry();
-        if (area.x() + area.width() == rect.x && area.y() == rect.y &&
-            area.height() == rect.height) {
-            return gadget;
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 QWidget* clientArea(int window) {
@@ -89,12 +73,12 @@ QScrollBar* scrollBarWidget(int handle) {
 
 }  // namespace qt
 
-int createScrollBar(int window, Rect rect, int minimum, int maximum, int pageLength) {
+int createScrollBar(int window, int canvas, Rect rect, int minimum, int maximum, int pageLength) {
     QWidget* parent = qt::clientArea(window);
     if (parent == nullptr) {
         return -1;
     }
-    auto* bar = new qt::CanvasScrollBar(parent, qt::canvasBeside(parent, rect));
+    auto* bar = new qt::CanvasScrollBar(parent, canvas);
     qt::applyScrollRange(bar, minimum, maximum, pageLength);
     bar->setGeometry(rect.x, rect.y, rect.width, rect.height);
     bar->show();

@@ -33,9 +33,7 @@ namespace qt {
 
 namespace {
 
-constexpr int kMinStatusBarHeight = 18;
 constexpr int kMaxStatusBarHeight = 24;
-constexpr int kMaxToolBarHeight = 40;
 
 // Indent, frame and a gap between the onion field's label and the combo box over it.
 constexpr int kLabelRoom = 7;
@@ -196,11 +194,14 @@ QPointer<ShortcutFilter>& shortcutFilter() {
 
 }  // namespace
 
-MainWindow::MainWindow(int width, int height, int menuBarHeight, int canvasBottom)
+MainWindow::MainWindow(const MainWindowSpec& spec)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      menuBarHeight_(menuBarHeight),
-      canvasBottom_(canvasBottom) {
+      menuBarHeight_(spec.menuBarHeight),
+      toolBarHeight_(spec.toolbarHeight),
+      canvasBottom_(spec.canvasBottom) {
+    const int width = spec.clientWidth;
+    const int height = spec.clientHeight;
     setFixedSize(width, height);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setAcceptDrops(true);
@@ -224,7 +225,7 @@ void MainWindow::setMenuBar(QMenuBar* menuBar) {
     }
     client_->setGeometry(0, top, width(), height() - top);
     if (statusBar_ != nullptr) {
-        setStatusBar(statusBar_, statusFields_);
+        setStatusBar(statusBar_, statusFields_, statusBarMinimum_);
     }
 }
 
@@ -244,25 +245,27 @@ void MainWindow::setToolBar(QToolBar* toolBar) {
     }
     // (Qt's toolbar layout takes one margin for the other across the bar, so they shrink alike.)
     if (QLayout* layout = toolBar_->layout();
-        layout != nullptr && toolBar_->sizeHint().height() > kMaxToolBarHeight) {
+        layout != nullptr && toolBar_->sizeHint().height() > toolBarHeight_) {
         const QMargins margins = layout->contentsMargins();
-        const int room = std::max(0, (kMaxToolBarHeight - buttonHeight) / 2);
+        const int room = std::max(0, (toolBarHeight_ - buttonHeight) / 2);
         layout->setContentsMargins(std::min(margins.left(), room), std::min(margins.top(), room),
                                    std::min(margins.right(), room),
                                    std::min(margins.bottom(), room));
     }
-    const int height = std::min(toolBar_->sizeHint().height(), kMaxToolBarHeight);
+    const int height = std::min(toolBar_->sizeHint().height(), toolBarHeight_);
     toolBar_->setGeometry(0, 0, client_->width(), height);
 }
 
-void MainWindow::setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields) {
+void MainWindow::setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields,
+                              int minimumHeight) {
     if (statusBar_ != statusBar) {
         delete statusBar_;
     }
     statusBar_ = statusBar;
     statusFields_ = std::move(fields);
-    const int height =
-        std::clamp(client_->height() - canvasBottom_, kMinStatusBarHeight, kMaxStatusBarHeight);
+    statusBarMinimum_ = minimumHeight;
+    const int height = std::clamp(client_->height() - canvasBottom_, statusBarMinimum_,
+                                  std::max(statusBarMinimum_, kMaxStatusBarHeight));
     statusBar_->setGeometry(0, client_->height() - height, client_->width(), height);
     int left = 0;
     for (QLabel* field : statusFields_) {
@@ -346,8 +349,7 @@ bool openMainWindow(const MainWindowSpec& spec) {
     if (!icon.isNull()) {
         QApplication::setWindowIcon(icon);
     }
-    auto* window = new qt::MainWindow(spec.clientWidth, spec.clientHeight, spec.menuBarHeight,
-                                      spec.canvasBottom);
+    auto* window = new qt::MainWindow(spec);
     window->setWindowTitle(qt::fromUtf8(spec.title));
     if (!icon.isNull()) {
         window->setWindowIcon(icon);
@@ -467,7 +469,7 @@ bool createStatusBar(const StatusBarSpec& spec) {
         fields.front()->setText(label);
         bar->setFont(qt::fontFitting(bar->font(), label, spec.comboRect.x - qt::kLabelRoom));
     }
-    window->setStatusBar(bar, fields);
+    window->setStatusBar(bar, fields, spec.minimumHeight);
 
     auto* combo = new QComboBox(bar);
     combo->setEditable(true);
