@@ -3,6 +3,7 @@
 // operations a user waits for (in-between series, project load and save).
 #include <benchmark/benchmark.h>
 
+#include "app/ui_layout.h"
 #include "bench/ratio_report.h"
 #include "edit/frame_operations.h"
 #include "edit/inbetween_series.h"
@@ -22,7 +23,7 @@ std::unique_ptr<Document> animation(int count) {
     scripted::reset();
     auto owned = std::make_unique<Document>();
     Document& doc = *owned;
-    doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+    doc.strip = createFrameStrip(kStripCanvas, mainWindowGadgets().strip);
     newProject(doc);
     for (int i = 1; i < count; ++i) {
         newFrame(doc, doc.selected);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui_layout.h"
 #include "base/colour.h"
 #include "edit/frame_operations.h"
 #include "figure/pose.h"
@@ -285,7 +286,7 @@ std::vector<LoadFigures> loadsInChild(const std::string& path, int loads) {
         scripted::reset();
         const long startKb = residentKb();
         Document doc;
-        doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+        doc.strip = createFrameStrip(kStripCanvas, mainWindowGadgets().strip);
         newProject(doc);
         for (int i = 0; i < loads; ++i)
             send(timedLoad(doc, path, startKb));

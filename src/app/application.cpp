@@ -28,8 +28,6 @@ constexpr std::int64_t kSeriesProgressFrom = 100;
 constexpr std::int64_t kLoadProgressFrom = 100;
 constexpr std::int64_t kExportProgressFrom = 10;
 const FileFilter kProjectFilter{"Kelvaro Projekt", "*.kvr"};
-constexpr Rect kEditorCanvasRect{0, kCanvasTop, kCanvasSize, kCanvasSize};
-constexpr Rect kStripRect{405, kCanvasTop, 110, kCanvasSize};
 
 bool createMainWindow(AppState& state) {
     if (!platform::openMainWindow(mainWindowSpec()))
@@ -41,9 +39,9 @@ bool createMainWindow(AppState& state) {
     const auto buttons = toolbarSpecs();
     platform::createToolbar(buttons, kToolbarIconSize);
     platform::createStatusBar(statusBarSpec());
-    platform::createCanvas(kEditorCanvas, kMainWindow, kEditorCanvasRect, false);
-    state.doc.strip = createFrameStrip(kStripCanvas, kStripRect.x, kStripRect.y, kStripRect.width,
-                                       kStripRect.height);
+    const MainWindowGadgets gadgets = mainWindowGadgets();
+    platform::createCanvas(kEditorCanvas, kMainWindow, gadgets.editorCanvas, false);
+    state.doc.strip = createFrameStrip(kStripCanvas, gadgets.strip);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "frames/frame_strip.h"
 #include "platform/ids.h"
 
 namespace kelvaro {
@@ -73,8 +74,22 @@ std::vector<MenuItemSpec> menuItems(std::span<const CommandRow> rows) {
 
 }  // namespace
 
+MainWindowGadgets mainWindowGadgets() {
+    constexpr Rect kStrip{405, kCanvasTop, 110, kCanvasSize};
+    return {{0, kCanvasTop, kCanvasSize, kCanvasSize},
+            kStrip,
+            stripCanvasRect(kStrip),
+            stripScrollBarRect(kStrip)};
+}
+
+Point canvasPointFromWindow(Point windowPoint) {
+    return {windowPoint.x, windowPoint.y - kCanvasTop};
+}
+
+// The toolbar has the room above the canvases.
 MainWindowSpec mainWindowSpec() {
-    return {kAppTitle, kMainClientWidth, kMainClientHeight, kMenuBarHeight, kCanvasBottom};
+    return {kAppTitle,      kMainClientWidth, kMainClientHeight,
+            kMenuBarHeight, kCanvasTop,       kCanvasBottom};
 }
 
 std::vector<MenuSpec> menuSpecs() {
@@ -106,6 +121,7 @@ std::vector<ToolbarButtonSpec> toolbarSpecs() {
 
 StatusBarSpec statusBarSpec() {
     StatusBarSpec spec;
+    spec.minimumHeight = kMinStatusBarHeight;
     spec.fieldWidths = {170, 120};
     spec.onionLabel = "Anzahl alte Frames:";
     spec.comboRect = {115, 2, 50, 20};

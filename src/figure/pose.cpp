@@ -5,7 +5,6 @@
 #include <span>
 
 #include "base/assert.h"
-#include "base/layout.h"
 #include "base/numbers.h"
 
 namespace kelvaro {
@@ -148,10 +147,6 @@ int pickBoneAt(const Figure& figure, Point canvasPoint) {
             return i;
     }
     return -1;
-}
-
-Point canvasPointFromWindow(Point windowPoint) {
-    return {windowPoint.x, windowPoint.y - kCanvasTop};
 }
 
 void setBonePoseToward(Figure& figure, int bone, Point canvasPoint) {

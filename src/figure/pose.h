@@ -31,7 +31,4 @@ void setBonePoseToward(Figure& figure, int bone, Point canvasPoint);
 // Stores angle and length exactly, then moves what hangs on the bone.
 void setBonePose(Figure& figure, int bone, std::int32_t angle, std::int32_t length);
 
-// Main-window client coordinates to canvas coordinates.
-[[nodiscard]] Point canvasPointFromWindow(Point windowPoint);
-
 }  // namespace kelvaro

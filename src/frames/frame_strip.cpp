@@ -61,20 +61,19 @@ void setContentHeight(FrameStrip& strip) {
 
 }  // namespace
 
-std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width, int height) {
+std::unique_ptr<FrameStrip> createFrameStrip(int gadget, Rect rect) {
     std::unique_ptr<FrameStrip> strip(new (std::nothrow) FrameStrip);
     if (!strip)
         return nullptr;
     strip->gadget = gadget;
-    strip->x = x;
-    strip->y = y;
-    strip->width = width;
-    strip->height = height;
-    strip->pageLength = height;
-    platform::createCanvas(gadget, kMainWindow, {x, y, width - kStripScrollBarWidth, height}, true);
-    strip->scrollBar = platform::createScrollBar(
-        kMainWindow, {x + width - kStripScrollBarWidth, y, kStripScrollBarWidth, height}, 0,
-        strip->scrollMaximum, height);
+    strip->x = rect.x;
+    strip->y = rect.y;
+    strip->width = rect.width;
+    strip->height = rect.height;
+    strip->pageLength = rect.height;
+    platform::createCanvas(gadget, kMainWindow, stripCanvasRect(rect), true);
+    strip->scrollBar = platform::createScrollBar(kMainWindow, gadget, stripScrollBarRect(rect), 0,
+                                                 strip->scrollMaximum, rect.height);
     strip->highlight = platform::hotlightColour();
     return strip;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/colour.h"
+#include "base/geometry.h"
 #include "frames/frame.h"
 #include "frames/ordered_list.h"
 #include "frames/picture_cache.h"
@@ -68,10 +69,19 @@ struct FrameStrip {
     std::thread thread;
 };
 
-// Creates the canvas and scroll bar gadgets; nullptr when the record cannot be made. Every
-// operation below does nothing for a null strip.
-[[nodiscard]] std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width,
-                                                           int height);
+// The strip's canvas and its scroll bar share the strip's rectangle, the bar along its right
+// edge.
+constexpr Rect stripCanvasRect(Rect strip) {
+    return {strip.x, strip.y, strip.width - kStripScrollBarWidth, strip.height};
+}
+constexpr Rect stripScrollBarRect(Rect strip) {
+    return {strip.x + strip.width - kStripScrollBarWidth, strip.y, kStripScrollBarWidth,
+            strip.height};
+}
+
+// Creates the canvas and the scroll bar that scrolls it inside `rect`; nullptr when the record
+// cannot be made. Every operation below does nothing for a null strip.
+[[nodiscard]] std::unique_ptr<FrameStrip> createFrameStrip(int gadget, Rect rect);
 
 // Holds the strip lock for a caller's whole operation, which changes the strip: the strip thread
 // repaints once the hold ends. Without a strip it holds a lock nobody else takes, so unlocking

@@ -57,9 +57,10 @@ void createCanvas(int gadget, int window, Rect rect, bool takesFocus);
 void presentCanvas(int gadget, const Image& image);
 
 // A vertical scroll bar with a handle of the platform's choosing (never a gadget number used
-// here). A move by the user is reported as a Changed event of the handle; the logic reads the
-// position.
-int createScrollBar(int window, Rect rect, int minimum, int maximum, int pageLength);
+// here), scrolling the content of `canvas`: the wheel turned over the bar is that canvas's
+// wheel (-1: no canvas's). A move by the user is reported as a Changed event of the handle; the
+// logic reads the position.
+int createScrollBar(int window, int canvas, Rect rect, int minimum, int maximum, int pageLength);
 void setScrollBar(int handle, int maximum, int pageLength, int position);
 int scrollBarPosition(int handle);
 

@@ -41,6 +41,7 @@ struct ToolbarButtonSpec {
 };
 
 struct StatusBarSpec {
+    int minimumHeight = 0;         // however little room the window leaves below the canvases
     std::vector<int> fieldWidths;  // pixels of each field
     std::string onionLabel;        // fixed text of field 0
     Rect comboRect;                // OnionCombo inside the bar
@@ -54,6 +55,7 @@ struct MainWindowSpec {
     int clientWidth = 0;  // requested client area; the menu bar takes its height out of it
     int clientHeight = 0;
     int menuBarHeight = 0;  // for a menu bar the platform lays out inside the window itself
+    int toolbarHeight = 0;  // at most, at the top of the client area: the canvases begin below it
     int canvasBottom = 0;   // lower edge of the canvases; the status bar takes the room below
 };
 

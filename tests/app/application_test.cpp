@@ -33,7 +33,7 @@ TEST_F(AppTest, StartsWithOneDefaultFrameSelectedAndSaved) {
     EXPECT_EQ(state.dragBone, -1);
     const auto& d = scripted::desktop();
     EXPECT_EQ(d.mainWindow.title, "Kelvaro 2.3");
-    EXPECT_EQ(d.canvases.at(kEditorCanvas), (Rect{0, 40, 400, 400}));
+    EXPECT_EQ(d.canvases.at(kEditorCanvas), mainWindowGadgets().editorCanvas);
     EXPECT_EQ(d.gadgetTexts.at(kOnionCombo), "5");
     EXPECT_TRUE(strip().thread.joinable());
     // The first pass shows the figure with handles on the editor canvas.

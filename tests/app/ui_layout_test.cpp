@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "figure/pose.h"
 #include "platform/ids.h"
 
 namespace kelvaro {
@@ -50,7 +51,40 @@ TEST(MainWindowLayout, CanvasesEndAt440AndAStatusBarFitsBelowThemUnderACompactMe
     EXPECT_EQ(spec.canvasBottom, kCanvasTop + kCanvasSize);
     EXPECT_EQ(spec.canvasBottom, 440);
     EXPECT_EQ(spec.menuBarHeight, 22);
-    EXPECT_GE(spec.clientHeight - spec.menuBarHeight - spec.canvasBottom, 18);
+    EXPECT_EQ(statusBarSpec().minimumHeight, 18);
+    EXPECT_GE(spec.clientHeight - spec.menuBarHeight - spec.canvasBottom,
+              statusBarSpec().minimumHeight);
+}
+
+// Every desktop reads the toolbar's room from the window's description: it ends where the
+// canvases begin.
+TEST(MainWindowLayout, TheToolbarHasTheRoomAboveTheCanvases) {
+    EXPECT_EQ(mainWindowSpec().toolbarHeight, 40);
+    EXPECT_EQ(mainWindowGadgets().editorCanvas.y, mainWindowSpec().toolbarHeight);
+    EXPECT_EQ(mainWindowGadgets().strip.y, mainWindowSpec().toolbarHeight);
+}
+
+TEST(MainWindowLayout, TheStripSitsRightOfTheEditorWithItsScrollBarAlongItsRightEdge) {
+    const MainWindowGadgets gadgets = mainWindowGadgets();
+    EXPECT_EQ(gadgets.editorCanvas, (Rect{0, kCanvasTop, kCanvasSize, kCanvasSize}));
+    const Rect& strip = gadgets.strip;
+    EXPECT_GT(strip.x, gadgets.editorCanvas.x + gadgets.editorCanvas.width);
+    EXPECT_LE(strip.x + strip.width, kMainClientWidth);
+    EXPECT_EQ(strip.y + strip.height, mainWindowSpec().canvasBottom);
+    // The canvas and the bar share the strip without a gap, the bar at the right.
+    EXPECT_EQ(gadgets.stripCanvas, (Rect{strip.x, strip.y, strip.width - 20, strip.height}));
+    EXPECT_EQ(gadgets.stripScrollBar,
+              (Rect{strip.x + strip.width - 20, strip.y, 20, strip.height}));
+}
+
+TEST(MainWindowLayout, WindowPointsReachTheEditorCanvasBelowTheToolbar) {
+    Figure figure{};
+    applyDefaultPose(figure);
+    recomputeOffsets(figure);
+    EXPECT_EQ(canvasPointFromWindow({200, 130}), (Point{200, 90}));
+    EXPECT_EQ(pickBoneAt(figure, canvasPointFromWindow({200, 90 + 40})), 9);
+    // The pointer outside the window reads as (-1, -1): nothing is near it.
+    EXPECT_EQ(pickBoneAt(figure, canvasPointFromWindow({-1, -1})), -1);
 }
 
 }  // namespace

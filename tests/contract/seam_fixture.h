@@ -34,9 +34,11 @@ protected:
         const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
         ASSERT_TRUE(platform::createToolbar(buttons, kToolbarIconSize));
         ASSERT_TRUE(platform::createStatusBar(statusBarSpec()));
-        platform::createCanvas(kEditorCanvas, kMainWindow, {0, 40, 400, 400}, false);
-        platform::createCanvas(kStripCanvas, kMainWindow, {405, 40, 90, 400}, true);
-        stripScrollBar = platform::createScrollBar(kMainWindow, {495, 40, 20, 400}, 0, 100, 400);
+        const MainWindowGadgets gadgets = mainWindowGadgets();
+        platform::createCanvas(kEditorCanvas, kMainWindow, gadgets.editorCanvas, false);
+        platform::createCanvas(kStripCanvas, kMainWindow, gadgets.stripCanvas, true);
+        stripScrollBar = platform::createScrollBar(kMainWindow, kStripCanvas,
+                                                   gadgets.stripScrollBar, 0, 100, 400);
         windowsShown();
         drainEvents();
     }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "app/ui_layout.h"
 #include "base/layout.h"
 #include "edit/frame_operations.h"
 #include "figure/pose.h"
@@ -73,7 +74,7 @@ class NewFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted::reset();
-        doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+        doc.strip = createFrameStrip(kStripCanvas, mainWindowGadgets().strip);
         ASSERT_TRUE(doc.strip);
         newProject(doc);
     }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ui_layout.h"
 #include "edit/frame_operations.h"
 #include "figure/pose.h"
 #include "platform/ids.h"
@@ -74,7 +75,7 @@ protected:
     // `frames` frames in the default pose, each tagged through a field the series copies but
     // never interpolates, with `current` selected as the user would have it; nothing unsaved.
     static void buildFrames(Document& doc, int frames, int current) {
-        doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+        doc.strip = createFrameStrip(kStripCanvas, mainWindowGadgets().strip);
         ASSERT_TRUE(doc.strip);
         newProject(doc);
         for (int i = 1; i < frames; ++i)

@@ -122,13 +122,6 @@ TEST(PickBone, OnTheDefaultPose) {
         EXPECT_EQ(pickBoneAt(figure, c.at), c.expected) << c.name;
 }
 
-TEST(PickBone, WindowPointsAreTakenBelowTheToolbar) {
-    const Figure figure = defaultFigure();
-    EXPECT_EQ(pickBoneAt(figure, canvasPointFromWindow({200, 90 + 40})), 9);
-    // The pointer outside the window reads as (-1, -1): nothing is near it.
-    EXPECT_EQ(pickBoneAt(figure, canvasPointFromWindow({-1, -1})), -1);
-}
-
 TEST(SetBonePose, StretchableBonesFollowThePointerDistance) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ui_layout.h"
 #include "base/colour.h"
 #include "platform/ids.h"
 #include "raster/image.h"
@@ -36,7 +37,7 @@ protected:
     void SetUp() override {
         scripted::reset();
         thumbnailsDrawn = 0;
-        strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+        strip = createFrameStrip(kStripCanvas, mainWindowGadgets().strip);
         ASSERT_TRUE(strip);
     }
     // Frames appended as the document appends them: each new one selected.
@@ -53,8 +54,11 @@ protected:
     FrameList frames;
 };
 
-TEST_F(FrameStripTest, CreatesACanvasAndAScrollBarBesideIt) {
-    EXPECT_EQ(scripted::desktop().canvases.at(kStripCanvas), (Rect{405, 40, 90, 400}));
+TEST_F(FrameStripTest, CreatesACanvasAndAScrollBarBesideItThatScrollsIt) {
+    EXPECT_EQ(scripted::desktop().canvases.at(kStripCanvas), mainWindowGadgets().stripCanvas);
+    const scripted::ScrollBar& bar = scripted::desktop().scrollBars.at(strip->scrollBar);
+    EXPECT_EQ(bar.rect, mainWindowGadgets().stripScrollBar);
+    EXPECT_EQ(bar.canvas, kStripCanvas);
     EXPECT_EQ(strip->selectedIndex, 0);
     EXPECT_EQ(strip->scrollPosition, 0);
 }

@@ -72,6 +72,8 @@ TEST_F(MainWindowTest, PresentedPixelsArriveExactlyInEveryColumn) {
     }
 }
 
+// The range itself is the desktops' shared arithmetic (tests/desktop); here, that Qt's bar takes
+// it as Qt counts: its maximum is the last position, the page a step of its own.
 TEST_F(MainWindowTest, ScrollBarRunsFromZeroToMaximumMinusPage) {
     struct Case {
         const char* name;
@@ -82,9 +84,7 @@ TEST_F(MainWindowTest, ScrollBarRunsFromZeroToMaximumMinusPage) {
         int expectedPosition;
     };
     const Case cases[] = {
-        {"content shorter than the view", 370, 400, 360, 0, 0},
         {"eighth item scrolls to the end", 490, 400, 480, 90, 90},
-        {"position within range", 490, 400, 50, 90, 50},
         {"negative position", 490, 400, -5, 90, 0},
         {"as created", 100, 400, 0, 0, 0},
     };
@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, UserScrollingMovesThePositionTheLogicReads) {
 // notch, clamped to the content, through the same dispatch the loop uses.
 TEST_F(MainWindowTest, WheelOverTheStripScrollBarScrollsLikeTheStrip) {
     AppState state;
-    state.doc.strip = createFrameStrip(kStripCanvas, 405, 40, 110, 400);
+    state.doc.strip = createFrameStrip(kStripCanvas, mainWindowGadgets().strip);
     ASSERT_TRUE(state.doc.strip);
     FrameStrip& strip = *state.doc.strip;
     for (int i = 0; i < 10; ++i) {

@@ -46,9 +46,11 @@ protected:
         const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
         ASSERT_TRUE(createToolbar(buttons, kToolbarIconSize));
         ASSERT_TRUE(createStatusBar(statusBarSpec()));
-        createCanvas(kEditorCanvas, kMainWindow, {0, 40, 400, 400}, false);
-        createCanvas(kStripCanvas, kMainWindow, {405, 40, 90, 400}, true);
-        stripScrollBar = createScrollBar(kMainWindow, {495, 40, 20, 400}, 0, 100, 400);
+        const MainWindowGadgets gadgets = mainWindowGadgets();
+        createCanvas(kEditorCanvas, kMainWindow, gadgets.editorCanvas, false);
+        createCanvas(kStripCanvas, kMainWindow, gadgets.stripCanvas, true);
+        stripScrollBar =
+            createScrollBar(kMainWindow, kStripCanvas, gadgets.stripScrollBar, 0, 100, 400);
 
         QWidget* window = mainWindowWidget();
         ASSERT_NE(window, nullptr);

@@ -47,9 +47,11 @@ TEST_F(MainWindowTest, FurnitureFitsAroundTheCanvases) {
     EXPECT_EQ(toolBar.width(), 516);
     EXPECT_LE(toolBar.height(), 40);
 
-    EXPECT_EQ(gadgetWidget(kEditorCanvas)->geometry(), QRect(0, 40, 400, 400));
-    EXPECT_EQ(gadgetWidget(kStripCanvas)->geometry(), QRect(405, 40, 90, 400));
-    EXPECT_EQ(scrollBarWidget(stripScrollBar)->geometry(), QRect(495, 40, 20, 400));
+    const auto qRect = [](Rect r) { return QRect(r.x, r.y, r.width, r.height); };
+    const MainWindowGadgets gadgets = mainWindowGadgets();
+    EXPECT_EQ(gadgetWidget(kEditorCanvas)->geometry(), qRect(gadgets.editorCanvas));
+    EXPECT_EQ(gadgetWidget(kStripCanvas)->geometry(), qRect(gadgets.stripCanvas));
+    EXPECT_EQ(scrollBarWidget(stripScrollBar)->geometry(), qRect(gadgets.stripScrollBar));
 
     const QRect status = mainStatusBar()->geometry();
     EXPECT_GE(status.height(), 18);
@@ -294,7 +296,8 @@ TEST_F(MainWindowTest, EditsOfFieldsAndScrollBarsWakeTheLoop) {
         EXPECT_EQ(event.kind, GadgetEventKind::Changed);
     }
 
-    const int handle = createScrollBar(kMainWindow, {495, 40, 20, 400}, 0, 1000, 400);
+    const int handle = createScrollBar(kMainWindow, kStripCanvas,
+                                       mainWindowGadgets().stripScrollBar, 0, 1000, 400);
     setScrollBar(handle, 1000, 400, 100);  // the program's own move reports nothing
     EXPECT_TRUE(drainEvents().empty());
     scrollBarWidget(handle)->triggerAction(QAbstractSlider::SliderPageStepAdd);

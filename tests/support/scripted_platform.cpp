@@ -175,15 +175,15 @@ void presentCanvas(int gadget, const Image& image) {
     d.presentCount[gadget] += 1;
 }
 
-int createScrollBar(int, Rect, int, int maximum, int pageLength) {
+int createScrollBar(int, int canvas, Rect rect, int, int maximum, int pageLength) {
     const int handle = 100 + static_cast<int>(desktop().scrollBars.size());
-    desktop().scrollBars[handle] = {maximum, pageLength, 0};
+    desktop().scrollBars[handle] = {maximum, pageLength, 0, 0, canvas, rect};
     return handle;
 }
 
 void setScrollBar(int handle, int maximum, int pageLength, int position) {
     scripted::ScrollBar& bar = desktop().scrollBars[handle];
-    bar = {maximum, pageLength, position, bar.settings + 1};
+    bar = {maximum, pageLength, position, bar.settings + 1, bar.canvas, bar.rect};
 }
 
 int scrollBarPosition(int handle) {

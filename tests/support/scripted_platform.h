@@ -25,6 +25,8 @@ struct ScrollBar {
     int pageLength = 0;
     int position = 0;
     int settings = 0;  // how often the program set it
+    int canvas = -1;   // the canvas it scrolls
+    Rect rect;
 };
 
 struct Box {

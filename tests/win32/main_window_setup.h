@@ -9,9 +9,10 @@
 // shortcuts, toolbar, status bar, the editor canvas, the strip's canvas and its scroll bar.
 namespace kelvaro::win32test {
 
-constexpr Rect kEditorRect{0, 40, 400, 400};
-constexpr Rect kStripCanvasRect{405, 40, 90, 400};
-constexpr Rect kStripBarRect{495, 40, 20, 400};
+// Where the program places them, in logical pixels.
+inline const Rect kEditorRect = mainWindowGadgets().editorCanvas;
+inline const Rect kStripCanvasRect = mainWindowGadgets().stripCanvas;
+inline const Rect kStripBarRect = mainWindowGadgets().stripScrollBar;
 
 // False where a step the program needs failed; the strip's scroll bar handle in `scrollBar`.
 inline bool buildMainWindow(int& scrollBar) {
@@ -28,7 +29,7 @@ inline bool buildMainWindow(int& scrollBar) {
         return false;
     platform::createCanvas(kEditorCanvas, kMainWindow, kEditorRect, false);
     platform::createCanvas(kStripCanvas, kMainWindow, kStripCanvasRect, true);
-    scrollBar = platform::createScrollBar(kMainWindow, kStripBarRect, 0, 1000, 400);
+    scrollBar = platform::createScrollBar(kMainWindow, kStripCanvas, kStripBarRect, 0, 1000, 400);
     return true;
 }
 

@@ -741,15 +741,15 @@ TEST(FileDrop, OpensExactlyOneProjectByItsNameOrItsFirstLine) {
         std::vector<std::wstring> files;
         bool opens;
     };
+    // Which names and first lines count is decided for every desktop alike (tests/desktop); here,
+    // that the names reach it from UTF-16 and the first line from the file on disk.
     const Case cases[] = {
-        {"a project by its name, even one not there", {L"C:\\x\\walk.kvr"}, true},
-        {"the extension in capitals", {L"C:\\x\\WALK.KVR"}, true},
+        {"a project by its name, even one not there", {L"C:\\x\\Gr\u00F6\u00DFe.kvr"}, true},
         {"a Kelvin sign is no k", {L"C:\\x\\walk.\u212Avr"}, false},
-        {"another extension", {L"C:\\x\\walk.kv"}, false},
         {"two projects", {L"C:\\a.kvr", L"C:\\b.kvr"}, false},
-        {"nothing", {}, false},
         {"a project that lost its name", {unnamed}, true},
         {"a file that does not begin like a project", {other}, false},
+        {"the folder", {folder.wstring()}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

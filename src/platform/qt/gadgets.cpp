@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <map>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include <QSlider>
 #include <QWheelEvent>
 
+#include "platform/desktop/scroll_range.h"
 #include "platform/platform.h"
 #include "platform/qt/canvas_widget.h"
 #include "platform/qt/main_window.h"
@@ -21,18 +21,18 @@ namespace qt {
 
 namespace {
 
-// Scroll bars take a maximum and a page length the way the logic thinks of them: positions
-// run from the minimum to maximum - page, never below the minimum.
-void applyScrollRange(QScrollBar* bar, int minimum, int maximum, int pageLength) {
-    const int page = std::max(pageLength, 0);
-    bar->setRange(minimum, std::max(minimum, maximum - page));
-    bar->setPageStep(page);
+// The bar's range is the logic's; the position is kept inside it.
+desktop::ScrollRange applyScrollRange(QScrollBar* bar, int minimum, int maximum, int pageLength) {
+    const desktop::ScrollRange range = desktop::scrollRange(minimum, maximum, pageLength);
+    bar->setRange(range.minimum, range.top);
+    bar->setPageStep(range.page);
     bar->setSingleStep(1);
+    return range;
 }
 
-// A scroll bar set against a canvas's right edge scrolls that canvas's content, so the wheel
-// turned over the bar is the canvas's wheel and both scroll alike. (A desktop that sends the
-// wheel to the control with the focus, which the bar never is, does the same.)
+// A scroll bar scrolls its canvas's content, so the wheel turned over the bar is the canvas's
+// wheel and both scroll alike. (A desktop that sends the wheel to the control with the focus,
+// which the bar never is, does the same.)
 class CanvasScrollBar : public QScrollBar {
 public:
     CanvasScrollBar(QWidget* parent, int canvas)
@@ -52,22 +52,6 @@ protected:
 private:
     int canvas_;
 };
-
-// The canvas whose right edge the rectangle's left edge touches over its whole height, or -1.
-int canvasBeside(const QWidget* parent, Rect rect) {
-    for (const auto& [gadget, widget] : gui().gadgets) {
-        const auto* canvas = dynamic_cast<const CanvasWidget*>(widget.data());
-        if (canvas == nullptr || canvas->parentWidget() != parent) {
-            continue;
-        }
-        const QRect area = canvas->geometry();
-        if (area.x() + area.width() == rect.x && area.y() == rect.y &&
-            area.height() == rect.height) {
-            return gadget;
-        }
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -89,12 +73,12 @@ QScrollBar* scrollBarWidget(int handle) {
 
 }  // namespace qt
 
-int createScrollBar(int window, Rect rect, int minimum, int maximum, int pageLength) {
+int createScrollBar(int window, int canvas, Rect rect, int minimum, int maximum, int pageLength) {
     QWidget* parent = qt::clientArea(window);
     if (parent == nullptr) {
         return -1;
     }
-    auto* bar = new qt::CanvasScrollBar(parent, qt::canvasBeside(parent, rect));
+    auto* bar = new qt::CanvasScrollBar(parent, canvas);
     qt::applyScrollRange(bar, minimum, maximum, pageLength);
     bar->setGeometry(rect.x, rect.y, rect.width, rect.height);
     bar->show();
@@ -112,8 +96,7 @@ void setScrollBar(int handle, int maximum, int pageLength, int position) {
         return;
     }
     const QSignalBlocker blocker(bar);
-    qt::applyScrollRange(bar, bar->minimum(), maximum, pageLength);
-    bar->setValue(position);
+    bar->setValue(qt::applyScrollRange(bar, bar->minimum(), maximum, pageLength).clamp(position));
 }
 
 int scrollBarPosition(int handle) {

@@ -1,6 +1,7 @@
 #include "platform/qt/main_window.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "platform/desktop/project_drop.h"
 #include "platform/platform.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_internal.h"
@@ -31,9 +33,7 @@ namespace qt {
 
 namespace {
 
-constexpr int kMinStatusBarHeight = 18;
 constexpr int kMaxStatusBarHeight = 24;
-constexpr int kMaxToolBarHeight = 40;
 
 // Indent, frame and a gap between the onion field's label and the combo box over it.
 constexpr int kLabelRoom = 7;
@@ -162,34 +162,17 @@ private:
     QMenuBar* bar_;
 };
 
-bool hasProjectExtension(const QString& name) {
-    constexpr char16_t kExtension[] = u".kvr";
-    constexpr qsizetype kLength = 4;
-    if (name.size() < kLength) {
-        return false;
-    }
-    // ASCII letters only: Unicode case folding would also take the Kelvin sign for a "k".
-    for (qsizetype i = 0; i < kLength; ++i) {
-        char16_t c = name[name.size() - kLength + i].unicode();
-        if (c >= u'A' && c <= u'Z') {
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        }
-        if (c != kExtension[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A project's first line, for a file that lost its name. Only a regular file is opened: a pipe
-// would block the window until someone writes into it.
-bool beginsAsAProject(const QString& path) {
-    static const QByteArray kFirstLine = QByteArrayLiteral("[Image0]\r\n");
+// A regular file's first bytes; a pipe is never opened, as it would block the window until
+// someone writes into it.
+std::string firstBytes(const QString& path, std::size_t count) {
     if (!QFileInfo(path).isFile()) {
-        return false;
+        return {};
     }
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(kFirstLine.size()) == kFirstLine;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.read(static_cast<qint64>(count)).toStdString();
 }
 
 // The file manager's data stays where it is: the drop only ever copies, never moves.
@@ -211,11 +194,14 @@ QPointer<ShortcutFilter>& shortcutFilter() {
 
 }  // namespace
 
-MainWindow::MainWindow(int width, int height, int menuBarHeight, int canvasBottom)
+MainWindow::MainWindow(const MainWindowSpec& spec)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      menuBarHeight_(menuBarHeight),
-      canvasBottom_(canvasBottom) {
+      menuBarHeight_(spec.menuBarHeight),
+      toolBarHeight_(spec.toolbarHeight),
+      canvasBottom_(spec.canvasBottom) {
+    const int width = spec.clientWidth;
+    const int height = spec.clientHeight;
     setFixedSize(width, height);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setAcceptDrops(true);
@@ -239,7 +225,7 @@ void MainWindow::setMenuBar(QMenuBar* menuBar) {
     }
     client_->setGeometry(0, top, width(), height() - top);
     if (statusBar_ != nullptr) {
-        setStatusBar(statusBar_, statusFields_);
+        setStatusBar(statusBar_, statusFields_, statusBarMinimum_);
     }
 }
 
@@ -259,25 +245,27 @@ void MainWindow::setToolBar(QToolBar* toolBar) {
     }
     // (Qt's toolbar layout takes one margin for the other across the bar, so they shrink alike.)
     if (QLayout* layout = toolBar_->layout();
-        layout != nullptr && toolBar_->sizeHint().height() > kMaxToolBarHeight) {
+        layout != nullptr && toolBar_->sizeHint().height() > toolBarHeight_) {
         const QMargins margins = layout->contentsMargins();
-        const int room = std::max(0, (kMaxToolBarHeight - buttonHeight) / 2);
+        const int room = std::max(0, (toolBarHeight_ - buttonHeight) / 2);
         layout->setContentsMargins(std::min(margins.left(), room), std::min(margins.top(), room),
                                    std::min(margins.right(), room),
                                    std::min(margins.bottom(), room));
     }
-    const int height = std::min(toolBar_->sizeHint().height(), kMaxToolBarHeight);
+    const int height = std::min(toolBar_->sizeHint().height(), toolBarHeight_);
     toolBar_->setGeometry(0, 0, client_->width(), height);
 }
 
-void MainWindow::setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields) {
+void MainWindow::setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields,
+                              int minimumHeight) {
     if (statusBar_ != statusBar) {
         delete statusBar_;
     }
     statusBar_ = statusBar;
     statusFields_ = std::move(fields);
-    const int height =
-        std::clamp(client_->height() - canvasBottom_, kMinStatusBarHeight, kMaxStatusBarHeight);
+    statusBarMinimum_ = minimumHeight;
+    const int height = std::clamp(client_->height() - canvasBottom_, statusBarMinimum_,
+                                  std::max(statusBarMinimum_, kMaxStatusBarHeight));
     statusBar_->setGeometry(0, client_->height() - height, client_->width(), height);
     int left = 0;
     for (QLabel* field : statusFields_) {
@@ -319,14 +307,13 @@ QString droppedProjectPath(const QMimeData* data) {
         return {};
     }
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) {
-        return {};
+    std::vector<desktop::DroppedFile> files;
+    for (const QUrl& url : urls) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        files.push_back(
+            {path.toStdString(), [path](std::size_t count) { return firstBytes(path, count); }});
     }
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty() || (!hasProjectExtension(path) && !beginsAsAProject(path))) {
-        return {};
-    }
-    return path;
+    return desktop::isProjectDrop(files) ? urls.front().toLocalFile() : QString();
 }
 
 MainWindow* mainWindow() {
@@ -362,8 +349,7 @@ bool openMainWindow(const MainWindowSpec& spec) {
     if (!icon.isNull()) {
         QApplication::setWindowIcon(icon);
     }
-    auto* window = new qt::MainWindow(spec.clientWidth, spec.clientHeight, spec.menuBarHeight,
-                                      spec.canvasBottom);
+    auto* window = new qt::MainWindow(spec);
     window->setWindowTitle(qt::fromUtf8(spec.title));
     if (!icon.isNull()) {
         window->setWindowIcon(icon);
@@ -483,7 +469,7 @@ bool createStatusBar(const StatusBarSpec& spec) {
         fields.front()->setText(label);
         bar->setFont(qt::fontFitting(bar->font(), label, spec.comboRect.x - qt::kLabelRoom));
     }
-    window->setStatusBar(bar, fields);
+    window->setStatusBar(bar, fields, spec.minimumHeight);
 
     auto* combo = new QComboBox(bar);
     combo->setEditable(true);

@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include "platform/ui_spec.h"
+
 namespace kelvaro::platform::qt {
 
 // The program's main window: a fixed-size top-level window whose optional menu bar sits at the
@@ -16,9 +18,10 @@ namespace kelvaro::platform::qt {
 // absolute positions. It forwards what the user does into the event queue and owns no data.
 class MainWindow : public QWidget {
 public:
-    // A client area of width x height; a menu bar takes menuBarHeight of it at the top, and the
-    // status bar fills what lies below canvasBottom.
-    MainWindow(int width, int height, int menuBarHeight, int canvasBottom);
+    // The client area the logic asks for; a menu bar takes menuBarHeight of it at the top, the
+    // toolbar at most toolbarHeight below it, and the status bar fills what lies below
+    // canvasBottom.
+    explicit MainWindow(const MainWindowSpec& spec);
 
     QWidget* client() const { return client_; }
     QMenuBar* menuBar() const { return menuBar_; }
@@ -29,7 +32,8 @@ public:
     // Replaces the menu bar and moves the client area below it.
     void setMenuBar(QMenuBar* menuBar);
     void setToolBar(QToolBar* toolBar);
-    void setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields);
+    // The bar is at least minimumHeight high, also when the window is laid out again.
+    void setStatusBar(QStatusBar* statusBar, std::vector<QLabel*> fields, int minimumHeight);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -40,7 +44,9 @@ protected:
 
 private:
     int menuBarHeight_;
+    int toolBarHeight_;
     int canvasBottom_;
+    int statusBarMinimum_ = 0;
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QToolBar* toolBar_ = nullptr;
@@ -51,8 +57,8 @@ private:
 
 MainWindow* mainWindow();
 
-// The project file a drop carries: exactly one local file whose name ends in ".kvr" (ASCII case
-// ignored) or whose first line is a project's first group. Empty for any other drop.
+// The project file a drop carries, as every desktop decides it (platform/desktop/project_drop.h):
+// a web address counts as a file without a path. Empty for any other drop.
 QString droppedProjectPath(const QMimeData* data);
 
 }  // namespace kelvaro::platform::qt

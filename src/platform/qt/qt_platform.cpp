@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -18,6 +17,7 @@
 #include <QTranslator>
 
 #include "base/version.h"
+#include "platform/desktop/clock.h"
 #include "platform/platform.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/qt_internal.h"
@@ -161,9 +161,7 @@ void shutdown() {
 }
 
 std::int64_t monotonicMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return desktop::steadyClockMillis();
 }
 
 Event waitEvent(std::optional<std::int64_t> deadline) {

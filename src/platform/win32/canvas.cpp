@@ -82,7 +82,8 @@ void enlarge(CanvasSlot& slot, int dpi, int& width, int& height) {
             continue;
         }
         previous = source;
-        const std::uint8_t* from = slot.pixels.data() + static_cast<std::size_t>(source) * sourceRow;
+        const std::uint8_t* from =
+            slot.pixels.data() + static_cast<std::size_t>(source) * sourceRow;
         for (const int column : slot.columns) {
             std::memcpy(to, from + column, 3);
             to += 3;
@@ -248,8 +249,8 @@ bool routeWheel(const MSG& message) {
         return false;
     }
     if (!isCanvas(under)) {
-        // A scroll bar set against a canvas's right edge scrolls that canvas's content, so the
-        // wheel turned over the bar is the canvas's wheel.
+        // A scroll bar scrolls the content of the canvas it was made for, so the wheel turned
+        // over the bar is the canvas's wheel.
         HWND canvas = nullptr;
         for (const auto& [handle, bar] : gui().scrollBars) {
             if (bar.hwnd == under && bar.canvas >= 0) {

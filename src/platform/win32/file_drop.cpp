@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/project_drop.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_internal.h"
 
@@ -14,42 +15,23 @@ namespace kelvaro::platform::win32 {
 
 namespace {
 
-bool hasProjectExtension(const std::wstring& name) {
-    constexpr wchar_t kExtension[] = L".kvr";
-    constexpr std::size_t kLength = 4;
-    if (name.size() < kLength) {
-        return false;
-    }
-    // ASCII letters only: Unicode case folding would also take the Kelvin sign for a "k".
-    for (std::size_t i = 0; i < kLength; ++i) {
-        wchar_t c = name[name.size() - kLength + i];
-        if (c >= L'A' && c <= L'Z') {
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-        }
-        if (c != kExtension[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A project's first line, for a file that lost its name. Only a regular file is opened: a pipe
-// would block the window until someone writes into it.
-bool beginsAsAProject(const std::wstring& path) {
-    constexpr char kFirstLine[] = "[Image0]\r\n";
-    constexpr DWORD kLength = sizeof kFirstLine - 1;
+// A file's first bytes, read only from a file on disk: a pipe would block the window until
+// someone writes into it.
+std::string firstBytes(const std::wstring& path, std::size_t count) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return {};
     }
-    char first[kLength] = {};
+    std::string first(count, '\0');
     DWORD read = 0;
-    const bool matches = GetFileType(file) == FILE_TYPE_DISK &&
-                         ReadFile(file, first, kLength, &read, nullptr) && read == kLength &&
-                         std::memcmp(first, kFirstLine, kLength) == 0;
+    if (GetFileType(file) != FILE_TYPE_DISK ||
+        !ReadFile(file, first.data(), static_cast<DWORD>(count), &read, nullptr)) {
+        read = 0;
+    }
     CloseHandle(file);
-    return matches;
+    first.resize(read);
+    return first;
 }
 
 // The file list a drag from Explorer carries: a DROPFILES header, then the names, each ended by
@@ -157,11 +139,12 @@ std::vector<std::wstring> filesOfDrop(HGLOBAL drop) {
 }
 
 std::wstring droppedProjectPath(const std::vector<std::wstring>& files) {
-    if (files.size() != 1 || files.front().empty()) {
-        return {};
+    std::vector<desktop::DroppedFile> dropped;
+    for (const std::wstring& path : files) {
+        dropped.push_back(
+            {toUtf8(path), [&path](std::size_t count) { return firstBytes(path, count); }});
     }
-    const std::wstring& path = files.front();
-    return hasProjectExtension(path) || beginsAsAProject(path) ? path : std::wstring();
+    return desktop::isProjectDrop(dropped) ? files.front() : std::wstring();
 }
 
 void acceptDroppedProjects(HWND window) {

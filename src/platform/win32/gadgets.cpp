@@ -13,7 +13,8 @@ namespace kelvaro::platform {
 namespace win32 {
 
 HWND createPreviewWindowHandle(const PreviewWindowSpec& spec, HWND owner);
-int createScrollBarHandle(HWND parent, Rect rect, int minimum, int maximum, int pageLength);
+int createScrollBarHandle(HWND parent, int canvas, Rect rect, int minimum, int maximum,
+                          int pageLength);
 void setScrollBarHandle(int handle, int maximum, int pageLength, int position);
 
 namespace {
@@ -62,12 +63,12 @@ void forgetGadgetsOf(HWND window) {
 
 }  // namespace win32
 
-int createScrollBar(int window, Rect rect, int minimum, int maximum, int pageLength) {
+int createScrollBar(int window, int canvas, Rect rect, int minimum, int maximum, int pageLength) {
     HWND parent = win32::clientWindow(window);
     if (parent == nullptr) {
         return -1;
     }
-    return win32::createScrollBarHandle(parent, rect, minimum, maximum, pageLength);
+    return win32::createScrollBarHandle(parent, canvas, rect, minimum, maximum, pageLength);
 }
 
 void setScrollBar(int handle, int maximum, int pageLength, int position) {

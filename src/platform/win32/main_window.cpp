@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/desktop/scroll_range.h"
 #include "platform/platform.h"
 #include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
@@ -127,19 +128,17 @@ void pushCommandOf(WPARAM wParam) {
     }
 }
 
-// Scroll bars take a maximum and a page length the way the logic thinks of them: positions run
-// from the minimum to maximum - page, never below the minimum.
+// Win32 counts the page into the range: its last position is nMax - nPage + 1.
 void applyScrollRange(HWND bar, int minimum, int maximum, int pageLength, int position,
                       BOOL redraw) {
-    const int page = std::max(pageLength, 0);
-    const int top = std::max(minimum, maximum - page);
+    const desktop::ScrollRange range = desktop::scrollRange(minimum, maximum, pageLength);
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-    info.nMin = minimum;
-    info.nMax = page > 0 ? top + page - 1 : top;
-    info.nPage = static_cast<UINT>(page);
-    info.nPos = std::clamp(position, minimum, top);
+    info.nMin = range.minimum;
+    info.nMax = range.page > 0 ? range.top + range.page - 1 : range.top;
+    info.nPage = static_cast<UINT>(range.page);
+    info.nPos = range.clamp(position);
     SetScrollInfo(bar, SB_CTL, &info, redraw);
 }
 
@@ -190,25 +189,6 @@ void scrollByUser(HWND bar, WPARAM wParam) {
         }
         return;
     }
-}
-
-// The canvas whose right edge the rectangle's left edge touches over its whole height, or -1.
-int canvasBeside(HWND parent, Rect rect) {
-    for (const auto& [gadget, hwnd] : gui().gadgets) {
-        if (hwnd == nullptr || !IsWindow(hwnd) || GetParent(hwnd) != parent) {
-            continue;
-        }
-        if (gadget != kEditorCanvas && gadget != kStripCanvas && gadget != kPreviewCanvas) {
-            continue;
-        }
-        RECT area;
-        GetWindowRect(hwnd, &area);
-        MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&area), 2);
-        if (area.right == rect.x && area.top == rect.y && area.bottom - area.top == rect.height) {
-            return gadget;
-        }
-    }
-    return -1;
 }
 
 }  // namespace
@@ -381,7 +361,8 @@ HWND createPreviewWindowHandle(const PreviewWindowSpec& spec, HWND owner) {
     return window;
 }
 
-int createScrollBarHandle(HWND parent, Rect rect, int minimum, int maximum, int pageLength) {
+int createScrollBarHandle(HWND parent, int canvas, Rect rect, int minimum, int maximum,
+                          int pageLength) {
     GuiState& state = gui();
     const int handle = state.nextScrollBarHandle++;
     const Rect shown = toDevice(rect, dpiOf(parent));
@@ -395,7 +376,7 @@ int createScrollBarHandle(HWND parent, Rect rect, int minimum, int maximum, int 
     }
     state.logicalRects[bar] = rect;
     applyScrollRange(bar, minimum, maximum, pageLength, minimum, TRUE);
-    state.scrollBars[handle] = ScrollBarState{bar, minimum, canvasBeside(parent, shown), false};
+    state.scrollBars[handle] = ScrollBarState{bar, minimum, canvas, false};
     return handle;
 }
 
@@ -431,6 +412,7 @@ bool openMainWindow(const MainWindowSpec& spec) {
         return false;
     }
     state.mainWindow = window;
+    state.toolbarHeight = spec.toolbarHeight;
     if (state.bigIcon == nullptr) {
         state.bigIcon = win32::applicationIcon(GetSystemMetrics(SM_CXICON));
         state.smallIcon = win32::applicationIcon(GetSystemMetrics(SM_CXSMICON));
@@ -529,7 +511,7 @@ bool createToolbar(std::span<const ToolbarButtonSpec> buttons, int iconSize) {
     GetClientRect(window, &client);
     // Icons and bar grow with the display's scale; the icons are drawn from their larger images.
     const int dpi = win32::dpiOf(window);
-    const int barHeight = win32::toDevice(win32::kToolbarHeight, dpi);
+    const int barHeight = win32::toDevice(state.toolbarHeight, dpi);
     iconSize = win32::toDevice(iconSize, dpi);
     // The toolbar would size itself to 42 pixels and cover the canvas: it keeps the height it
     // is given.
@@ -611,8 +593,7 @@ bool createStatusBar(const StatusBarSpec& spec) {
     }
     SendMessageW(bar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // At least its minimum, and high enough to hold the combo placed on it.
-    const int barHeight =
-        std::max(win32::kMinStatusBarHeight, spec.comboRect.y + spec.comboRect.height);
+    const int barHeight = std::max(spec.minimumHeight, spec.comboRect.y + spec.comboRect.height);
     SendMessageW(bar, SB_SETMINHEIGHT, win32::toDevice(barHeight, dpi), 0);
     SendMessageW(bar, WM_SIZE, 0, 0);
     // Each part ends at the sum of the widths so far; the bar beyond the last stays empty.

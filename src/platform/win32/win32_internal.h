@@ -25,10 +25,6 @@ constexpr int kToolbarId = 3000;
 constexpr int kStatusBarId = 3001;
 constexpr int kScrollBarIdBase = 4000;
 
-// The canvas starts 40 pixels below the top of the client area; the toolbar may not reach it.
-constexpr int kToolbarHeight = 40;
-constexpr int kMinStatusBarHeight = 18;
-
 // Posted to a canvas when a presented image waits to be painted.
 constexpr UINT kPresentMessage = WM_APP + 1;
 
@@ -48,8 +44,8 @@ inline BITMAPINFO topDownBitmap(int width, int height, WORD bitsPerPixel) {
 struct ScrollBarState {
     HWND hwnd = nullptr;
     int minimum = 0;
-    int canvas = -1;      // the canvas beside it, whose wheel it passes on
-    bool stale = false;   // set by the logic since it was last drawn
+    int canvas = -1;     // the canvas it scrolls, whose wheel it passes on
+    bool stale = false;  // set by the logic since it was last drawn
 };
 
 struct GuiState {
@@ -77,8 +73,9 @@ struct GuiState {
 
     // What the furniture was built from, in logical pixels, so that a change of scale
     // (WM_DPICHANGED) can build it again at the new one.
-    std::map<HWND, Rect> logicalRects;  // every control placed by the logic, by its window
+    std::map<HWND, Rect> logicalRects;    // every control placed by the logic, by its window
     std::map<HWND, SIZE> logicalClients;  // the client size of each top-level window
+    int toolbarHeight = 0;                // the main window's: the canvases begin below it
     std::vector<ToolbarButtonSpec> toolbarButtons;
     int toolbarIconSize = 0;
     StatusBarSpec statusBarSpec;
@@ -122,6 +119,8 @@ bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 // exactly one file, or neither named *.kvr nor beginning like a project).
 void acceptDroppedProjects(HWND window);
 std::vector<std::wstring> filesOfDrop(HGLOBAL drop);
+// The one file of a drop that opens as a project (platform/desktop/project_drop.h decides), or
+// an empty path.
 std::wstring droppedProjectPath(const std::vector<std::wstring>& files);
 
 // Called by initialise(): the font and colours text drawing uses on every thread.

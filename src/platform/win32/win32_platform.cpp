@@ -5,10 +5,10 @@
 #include <objbase.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
+#include "platform/desktop/clock.h"
 #include "platform/platform.h"
 #include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
@@ -246,9 +246,7 @@ void shutdown() {
 }
 
 std::int64_t monotonicMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return desktop::steadyClockMillis();
 }
 
 Event waitEvent(std::optional<std::int64_t> deadline) {
