@@ -27,7 +27,7 @@ void useCommandLine(int& argc, char** argv);
 // The options this desktop takes out of the command line; answered without starting anything.
 DesktopOptions desktopOptions();
 // Starts the desktop. False when it cannot run (no display to reach); it has then told why.
-bool initialise();
+[[nodiscard]] bool initialise();
 void shutdown();                 // closes every window and releases what the toolkit holds
 std::int64_t monotonicMillis();  // any thread
 
@@ -42,7 +42,7 @@ Event waitEvent(std::optional<std::int64_t> deadline);
 Point pointerOverMainWindow();
 
 // --- Main window furniture ----------------------------------------------------------------
-bool openMainWindow(const MainWindowSpec& spec);
+[[nodiscard]] bool openMainWindow(const MainWindowSpec& spec);
 bool createMenuBar(std::span<const MenuSpec> menus);
 void bindShortcuts(std::span<const ShortcutSpec> shortcuts);
 // Each button shows the largest image of the toolbar icon the platform carries under the
@@ -73,12 +73,12 @@ void setToggleDown(int gadget, bool down);
 
 // --- Windows ------------------------------------------------------------------------------
 // Owned by MainWindow, centred over it, kept on screen. Replaces an open one.
-bool openPreviewWindow(const PreviewWindowSpec& spec);
+[[nodiscard]] bool openPreviewWindow(const PreviewWindowSpec& spec);
 void closeWindow(int window);
 bool isWindowOpen(int window);
 
 // --- Boxes (modal; the loop waits) --------------------------------------------------------
-Answer askYesNoCancel(std::string_view caption, std::string_view text);
+[[nodiscard]] Answer askYesNoCancel(std::string_view caption, std::string_view text);
 void showInfo(std::string_view caption, std::string_view text);
 void showError(std::string_view caption, std::string_view text);
 // The confirmed text, or "" when cancelled.
@@ -92,7 +92,7 @@ std::string openFileDialog(std::string_view title, const FileFilter& filter);
 // A progress box for long work; the loop does not run meanwhile. progressStep returns false
 // when the user asked to cancel.
 void beginProgress(std::string_view title, std::string_view text, std::int64_t maximum);
-bool progressStep(std::int64_t done);
+[[nodiscard]] bool progressStep(std::int64_t done);
 void endProgress();
 
 // --- Text on images -----------------------------------------------------------------------
