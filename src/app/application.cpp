@@ -41,7 +41,8 @@ bool createMainWindow(AppState& state) {
     const auto buttons = toolbarSpecs();
     platform::createToolbar(buttons, kToolbarIconSize);
     platform::createStatusBar(statusBarSpec());
-    platform::createCanvas(kEditorCanvas, kMainWindow, kEditorCanvasRect, false);
+    platform::createCanvas(kEditorCanvas, kMainWindow, kEditorCanvasRect,
+                           platform::CanvasFocus::Never);
     state.doc.strip = createFrameStrip(kStripCanvas, kStripRect.x, kStripRect.y, kStripRect.width,
                                        kStripRect.height);
     return true;

@@ -70,7 +70,8 @@ std::unique_ptr<FrameStrip> createFrameStrip(int gadget, int x, int y, int width
     strip->width = width;
     strip->height = height;
     strip->pageLength = height;
-    platform::createCanvas(gadget, kMainWindow, {x, y, width - kStripScrollBarWidth, height}, true);
+    platform::createCanvas(gadget, kMainWindow, {x, y, width - kStripScrollBarWidth, height},
+                           platform::CanvasFocus::Takes);
     strip->scrollBar = platform::createScrollBar(
         kMainWindow, {x + width - kStripScrollBarWidth, y, kStripScrollBarWidth, height}, 0,
         strip->scrollMaximum, height);

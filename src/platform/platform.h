@@ -52,7 +52,9 @@ bool createStatusBar(const StatusBarSpec& spec);
 void setStatusFieldText(int field, std::string_view text);
 
 // --- Gadgets ------------------------------------------------------------------------------
-void createCanvas(int gadget, int window, Rect rect, bool takesFocus);
+// A canvas that takes the keyboard focus can be tabbed to and starts with the focus.
+enum class CanvasFocus { Never, Takes };
+void createCanvas(int gadget, int window, Rect rect, CanvasFocus focus);
 // Shows a copy of the image on the canvas. Any thread; the GUI thread paints it later.
 void presentCanvas(int gadget, const Image& image);
 

@@ -34,8 +34,10 @@ protected:
         const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
         ASSERT_TRUE(platform::createToolbar(buttons, kToolbarIconSize));
         ASSERT_TRUE(platform::createStatusBar(statusBarSpec()));
-        platform::createCanvas(kEditorCanvas, kMainWindow, {0, 40, 400, 400}, false);
-        platform::createCanvas(kStripCanvas, kMainWindow, {405, 40, 90, 400}, true);
+        platform::createCanvas(kEditorCanvas, kMainWindow, {0, 40, 400, 400},
+                               platform::CanvasFocus::Never);
+        platform::createCanvas(kStripCanvas, kMainWindow, {405, 40, 90, 400},
+                               platform::CanvasFocus::Takes);
         stripScrollBar = platform::createScrollBar(kMainWindow, {495, 40, 20, 400}, 0, 100, 400);
         windowsShown();
         drainEvents();

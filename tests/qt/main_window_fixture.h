@@ -46,8 +46,8 @@ protected:
         const std::vector<ToolbarButtonSpec> buttons = toolbarSpecs();
         ASSERT_TRUE(createToolbar(buttons, kToolbarIconSize));
         ASSERT_TRUE(createStatusBar(statusBarSpec()));
-        createCanvas(kEditorCanvas, kMainWindow, {0, 40, 400, 400}, false);
-        createCanvas(kStripCanvas, kMainWindow, {405, 40, 90, 400}, true);
+        createCanvas(kEditorCanvas, kMainWindow, {0, 40, 400, 400}, CanvasFocus::Never);
+        createCanvas(kStripCanvas, kMainWindow, {405, 40, 90, 400}, CanvasFocus::Takes);
         stripScrollBar = createScrollBar(kMainWindow, {495, 40, 20, 400}, 0, 100, 400);
 
         QWidget* window = mainWindowWidget();

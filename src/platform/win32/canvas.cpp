@@ -82,7 +82,8 @@ void enlarge(CanvasSlot& slot, int dpi, int& width, int& height) {
             continue;
         }
         previous = source;
-        const std::uint8_t* from = slot.pixels.data() + static_cast<std::size_t>(source) * sourceRow;
+        const std::uint8_t* from =
+            slot.pixels.data() + static_cast<std::size_t>(source) * sourceRow;
         for (const int column : slot.columns) {
             std::memcpy(to, from + column, 3);
             to += 3;
@@ -267,7 +268,8 @@ bool routeWheel(const MSG& message) {
 
 }  // namespace win32
 
-void createCanvas(int gadget, int window, Rect rect, bool takesFocus) {
+void createCanvas(int gadget, int window, Rect rect, CanvasFocus focus) {
+    const bool takesFocus = focus == CanvasFocus::Takes;
     HWND parent = win32::clientWindow(window);
     if (parent == nullptr) {
         return;
