@@ -14,9 +14,9 @@
 #include "platform/ui_spec.h"
 #include "raster/image.h"
 
-// Everything the logic needs from a desktop. One implementation is linked in: the Qt one for
-// the program, the scripted one for the tests. Unless a function says otherwise it is called
-// from the main thread only.
+// Everything the logic needs from a desktop. One implementation is linked in: for the program
+// the Qt one (platform/qt, Linux) or the Win32 one (platform/win32, Windows), for the tests the
+// scripted one. Unless a function says otherwise it is called from the main thread only.
 namespace kelvaro::platform {
 
 // --- Start, stop, time --------------------------------------------------------------------
