@@ -178,7 +178,11 @@ void inBetweenSeries(benchmark::State& state) {
         owned = animation(2);  // the previous document is freed untimed too
         Document& doc = *owned;
         state.ResumeTiming();
-        createInBetweenSeries(doc, doc.selected, static_cast<std::int32_t>(state.range(0)));
+        if (createInBetweenSeries(doc, doc.selected, static_cast<std::int32_t>(state.range(0))) !=
+            SeriesOutcome::Created) {
+            state.SkipWithError("the series was refused");
+            break;
+        }
         benchmark::DoNotOptimize(doc.frames.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

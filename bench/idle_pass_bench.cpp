@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -21,7 +22,8 @@ namespace {
 struct IdleProgram {
     explicit IdleProgram(int count) {
         scripted::reset();
-        startApplication(state);
+        if (!startApplication(state))
+            std::abort();  // no main window: there would be nothing to measure
         stopStripRefreshThread(state.doc.strip.get());  // the benchmark runs its passes itself
         Document& doc = state.doc;
         const Frame first = doc.frames.at(0);
@@ -31,7 +33,8 @@ struct IdleProgram {
             stripInsertItem(doc.strip.get(), i, frame.pictured);
             selectFrame(doc, i);
         }
-        runPass(state, 0);  // draws once; later passes find nothing changed
+        if (!runPass(state, 0))  // draws once; later passes find nothing changed
+            std::abort();
     }
     ~IdleProgram() { shutdownApplication(state); }
     IdleProgram(const IdleProgram&) = delete;

@@ -40,7 +40,8 @@ bool createMainWindow(AppState& state) {
     platform::createToolbar(buttons, kToolbarIconSize);
     platform::createStatusBar(statusBarSpec());
     const MainWindowGadgets gadgets = mainWindowGadgets();
-    platform::createCanvas(kEditorCanvas, kMainWindow, gadgets.editorCanvas, false);
+    platform::createCanvas(kEditorCanvas, kMainWindow, gadgets.editorCanvas,
+                           platform::CanvasFocus::Never);
     state.doc.strip = createFrameStrip(kStripCanvas, gadgets.strip);
     return true;
 }

@@ -19,11 +19,11 @@ void openProjectFile(AppState& state, const std::string& path);
 
 // Builds the main window and the first frame and starts the strip thread. False when the main
 // window cannot be opened; nothing else has happened then.
-bool startApplication(AppState& state);
+[[nodiscard]] bool startApplication(AppState& state);
 
 // One pass of the loop, waiting for an event until `deadline` on the platform's clock (none: until
 // one comes). False once the program is to end.
-bool runPass(AppState& state, std::optional<std::int64_t> deadline);
+[[nodiscard]] bool runPass(AppState& state, std::optional<std::int64_t> deadline);
 
 // When the loop has to run a pass although no event came: while a bone is dragged (the pose
 // follows the pointer) and when the playing preview's next step is due. None at rest: then

@@ -18,7 +18,7 @@ enum class SeriesOutcome {
 // lengths moving in equal steps from the earlier pose to the current pose; the last one inserted
 // is selected. A series that would not fit in memory is refused before anything changes; one the
 // user stops through `progress` is taken back whole.
-SeriesOutcome createInBetweenSeries(Document& doc, int current, std::int32_t count,
-                                    const ProgressSink& progress = {});
+[[nodiscard]] SeriesOutcome createInBetweenSeries(Document& doc, int current, std::int32_t count,
+                                                  const ProgressSink& progress = {});
 
 }  // namespace kelvaro

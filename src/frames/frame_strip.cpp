@@ -71,7 +71,8 @@ std::unique_ptr<FrameStrip> createFrameStrip(int gadget, Rect rect) {
     strip->width = rect.width;
     strip->height = rect.height;
     strip->pageLength = rect.height;
-    platform::createCanvas(gadget, kMainWindow, stripCanvasRect(rect), true);
+    platform::createCanvas(gadget, kMainWindow, stripCanvasRect(rect),
+                           platform::CanvasFocus::Takes);
     strip->scrollBar = platform::createScrollBar(kMainWindow, gadget, stripScrollBarRect(rect), 0,
                                                  strip->scrollMaximum, rect.height);
     strip->highlight = platform::hotlightColour();

@@ -14,9 +14,9 @@
 #include "platform/ui_spec.h"
 #include "raster/image.h"
 
-// Everything the logic needs from a desktop. One implementation is linked in: the Qt one for
-// the program, the scripted one for the tests. Unless a function says otherwise it is called
-// from the main thread only.
+// Everything the logic needs from a desktop. One implementation is linked in: for the program
+// the Qt one (platform/qt, Linux) or the Win32 one (platform/win32, Windows), for the tests the
+// scripted one. Unless a function says otherwise it is called from the main thread only.
 namespace kelvaro::platform {
 
 // --- Start, stop, time --------------------------------------------------------------------
@@ -27,7 +27,7 @@ void useCommandLine(int& argc, char** argv);
 // The options this desktop takes out of the command line; answered without starting anything.
 DesktopOptions desktopOptions();
 // Starts the desktop. False when it cannot run (no display to reach); it has then told why.
-bool initialise();
+[[nodiscard]] bool initialise();
 void shutdown();                 // closes every window and releases what the toolkit holds
 std::int64_t monotonicMillis();  // any thread
 
@@ -42,7 +42,7 @@ Event waitEvent(std::optional<std::int64_t> deadline);
 Point pointerOverMainWindow();
 
 // --- Main window furniture ----------------------------------------------------------------
-bool openMainWindow(const MainWindowSpec& spec);
+[[nodiscard]] bool openMainWindow(const MainWindowSpec& spec);
 bool createMenuBar(std::span<const MenuSpec> menus);
 void bindShortcuts(std::span<const ShortcutSpec> shortcuts);
 // Each button shows the largest image of the toolbar icon the platform carries under the
@@ -52,7 +52,9 @@ bool createStatusBar(const StatusBarSpec& spec);
 void setStatusFieldText(int field, std::string_view text);
 
 // --- Gadgets ------------------------------------------------------------------------------
-void createCanvas(int gadget, int window, Rect rect, bool takesFocus);
+// A canvas that takes the keyboard focus can be tabbed to and starts with the focus.
+enum class CanvasFocus { Never, Takes };
+void createCanvas(int gadget, int window, Rect rect, CanvasFocus focus);
 // Shows a copy of the image on the canvas. Any thread; the GUI thread paints it later.
 void presentCanvas(int gadget, const Image& image);
 
@@ -74,12 +76,12 @@ void setToggleDown(int gadget, bool down);
 
 // --- Windows ------------------------------------------------------------------------------
 // Owned by MainWindow, centred over it, kept on screen. Replaces an open one.
-bool openPreviewWindow(const PreviewWindowSpec& spec);
+[[nodiscard]] bool openPreviewWindow(const PreviewWindowSpec& spec);
 void closeWindow(int window);
 bool isWindowOpen(int window);
 
 // --- Boxes (modal; the loop waits) --------------------------------------------------------
-Answer askYesNoCancel(std::string_view caption, std::string_view text);
+[[nodiscard]] Answer askYesNoCancel(std::string_view caption, std::string_view text);
 void showInfo(std::string_view caption, std::string_view text);
 void showError(std::string_view caption, std::string_view text);
 // The confirmed text, or "" when cancelled.
@@ -93,7 +95,7 @@ std::string openFileDialog(std::string_view title, const FileFilter& filter);
 // A progress box for long work; the loop does not run meanwhile. progressStep returns false
 // when the user asked to cancel.
 void beginProgress(std::string_view title, std::string_view text, std::int64_t maximum);
-bool progressStep(std::int64_t done);
+[[nodiscard]] bool progressStep(std::int64_t done);
 void endProgress();
 
 // --- Text on images -----------------------------------------------------------------------

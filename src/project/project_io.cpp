@@ -133,7 +133,8 @@ bool readProjectFrames(GroupKeyFile& file, FrameList& frames, const ProgressRun&
 void readProjectFrames(GroupKeyFile& file, FrameList& frames) {
     const ProgressSink nobody;
     const ProgressRun unreported(nobody, 0);
-    readProjectFrames(file, frames, unreported);
+    // Nobody is asked whether to go on, so the walk always reads every group.
+    static_cast<void>(readProjectFrames(file, frames, unreported));
 }
 
 LoadResult readProjectPoses(const std::string& path, FrameList& poses,

@@ -17,7 +17,7 @@ struct SaveResult {
 
 // Writes every frame into the chosen file (".kvr" added where the name lacks it). The previous
 // file survives any failure; only a complete save marks the project saved.
-SaveResult saveProjectTo(Document& doc, const std::string& chosen);
+[[nodiscard]] SaveResult saveProjectTo(Document& doc, const std::string& chosen);
 
 enum class LoadOutcome { Loaded, Missing, Refused, Cancelled };
 
@@ -30,13 +30,13 @@ struct LoadResult {
 // without a group and files too large for memory are Refused, a name that names nothing is
 // Missing, each with its message; the project is replaced only once every frame is read, and a
 // load the user stops through `progress` (Cancelled) leaves it as it was.
-LoadResult loadProjectFrom(Document& doc, const std::string& path,
-                           const ProgressSink& progress = {});
+[[nodiscard]] LoadResult loadProjectFrom(Document& doc, const std::string& path,
+                                         const ProgressSink& progress = {});
 
 // The frames of a project file, with every check and refusal of a load, each frame reported to
 // `progress`. `poses` is replaced only when the whole file was read.
-LoadResult readProjectPoses(const std::string& path, FrameList& poses,
-                            const ProgressSink& progress = {});
+[[nodiscard]] LoadResult readProjectPoses(const std::string& path, FrameList& poses,
+                                          const ProgressSink& progress = {});
 
 // *walk* becomes *walk.kvr*; a name ending in ".kvr" in any case is kept.
 [[nodiscard]] std::string withProjectExtension(std::string path);
@@ -46,7 +46,8 @@ LoadResult readProjectPoses(const std::string& path, FrameList& poses,
 
 // Reads the frames of the parsed file into `frames` (their bones), each reported to `progress`;
 // false when it was told to stop.
-bool readProjectFrames(GroupKeyFile& file, FrameList& frames, const ProgressRun& progress);
+[[nodiscard]] bool readProjectFrames(GroupKeyFile& file, FrameList& frames,
+                                     const ProgressRun& progress);
 void readProjectFrames(GroupKeyFile& file, FrameList& frames);
 
 }  // namespace kelvaro

@@ -21,8 +21,8 @@ struct ExportReport {
 // Writes every frame as "<base><position>l.bmp" and its mirror as "<base><position>r.bmp",
 // reporting each frame to `progress`, which may stop the walk. Failures do not stop it; they are
 // reported once at its end (exportFailureText).
-ExportReport exportImagesTo(Document& doc, const std::string& base,
-                            const ProgressSink& progress = {});
+[[nodiscard]] ExportReport exportImagesTo(Document& doc, const std::string& base,
+                                          const ProgressSink& progress = {});
 
 // Fills `out` with one picture's file bytes.
 using PictureEncoder = void (*)(const Image& picture, std::vector<std::uint8_t>& out);
@@ -43,8 +43,8 @@ using ExportProgress = std::function<bool(int done)>;
 
 // The walk for any picture format and range of frames. Each file is written safely on its own
 // (a temporary, synced, then renamed); the folder is synced once at the end.
-ExportReport exportPictures(Document& doc, const ExportTarget& target,
-                            const ExportProgress& progress = {});
+[[nodiscard]] ExportReport exportPictures(Document& doc, const ExportTarget& target,
+                                          const ExportProgress& progress = {});
 
 // The message shown when files could not be written, or "" when all were.
 [[nodiscard]] std::string exportFailureText(const ExportReport& report);

@@ -35,7 +35,8 @@ protected:
     static constexpr Rect kOddCanvas{0, 40, 37, 23};
     void SetUp() override {
         SeamTest::SetUp();
-        platform::createCanvas(kEditorCanvas, kMainWindow, kOddCanvas, false);
+        platform::createCanvas(kEditorCanvas, kMainWindow, kOddCanvas,
+                               platform::CanvasFocus::Never);
         windowsShown();
     }
 };

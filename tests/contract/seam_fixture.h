@@ -35,8 +35,10 @@ protected:
         ASSERT_TRUE(platform::createToolbar(buttons, kToolbarIconSize));
         ASSERT_TRUE(platform::createStatusBar(statusBarSpec()));
         const MainWindowGadgets gadgets = mainWindowGadgets();
-        platform::createCanvas(kEditorCanvas, kMainWindow, gadgets.editorCanvas, false);
-        platform::createCanvas(kStripCanvas, kMainWindow, gadgets.stripCanvas, true);
+        platform::createCanvas(kEditorCanvas, kMainWindow, gadgets.editorCanvas,
+                               platform::CanvasFocus::Never);
+        platform::createCanvas(kStripCanvas, kMainWindow, gadgets.stripCanvas,
+                               platform::CanvasFocus::Takes);
         stripScrollBar = platform::createScrollBar(kMainWindow, kStripCanvas,
                                                    gadgets.stripScrollBar, 0, 100, 400);
         windowsShown();

@@ -259,7 +259,8 @@ TEST_F(MainWindowTest, AcceptedFileDialogsLeaveTheConfigurationFoldersUntouched)
 TEST_F(MainWindowTest, KeyboardReturnsToTheMainWindowWhenABoxCloses) {
     const std::vector<std::pair<const char*, std::function<void()>>> boxes = {
         {"Info", [] { showInfo("Info", "Kelvaro 2.3"); }},
-        {"Frage", [] { askYesNoCancel("Kelvaro", "Möchten Sie speichern?"); }},
+        {"Frage",
+         [] { EXPECT_EQ(askYesNoCancel("Kelvaro", "Möchten Sie speichern?"), Answer::Cancel); }},
         {"Eingabe", [] { inputBox("Bilderserie erstellen", "Anzahl Bilder", "5"); }},
         {"Datei",
          [] {

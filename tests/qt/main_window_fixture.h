@@ -47,8 +47,8 @@ protected:
         ASSERT_TRUE(createToolbar(buttons, kToolbarIconSize));
         ASSERT_TRUE(createStatusBar(statusBarSpec()));
         const MainWindowGadgets gadgets = mainWindowGadgets();
-        createCanvas(kEditorCanvas, kMainWindow, gadgets.editorCanvas, false);
-        createCanvas(kStripCanvas, kMainWindow, gadgets.stripCanvas, true);
+        createCanvas(kEditorCanvas, kMainWindow, gadgets.editorCanvas, CanvasFocus::Never);
+        createCanvas(kStripCanvas, kMainWindow, gadgets.stripCanvas, CanvasFocus::Takes);
         stripScrollBar =
             createScrollBar(kMainWindow, kStripCanvas, gadgets.stripScrollBar, 0, 100, 400);
 

@@ -164,7 +164,7 @@ void setStatusFieldText(int field, std::string_view text) {
     desktop().statusWrites += 1;
 }
 
-void createCanvas(int gadget, int, Rect rect, bool) {
+void createCanvas(int gadget, int, Rect rect, CanvasFocus) {
     desktop().canvases[gadget] = rect;
 }
 

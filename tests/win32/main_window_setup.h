@@ -27,8 +27,9 @@ inline bool buildMainWindow(int& scrollBar) {
     if (!platform::createToolbar(buttons, kToolbarIconSize) ||
         !platform::createStatusBar(statusBarSpec()))
         return false;
-    platform::createCanvas(kEditorCanvas, kMainWindow, kEditorRect, false);
-    platform::createCanvas(kStripCanvas, kMainWindow, kStripCanvasRect, true);
+    platform::createCanvas(kEditorCanvas, kMainWindow, kEditorRect, platform::CanvasFocus::Never);
+    platform::createCanvas(kStripCanvas, kMainWindow, kStripCanvasRect,
+                           platform::CanvasFocus::Takes);
     scrollBar = platform::createScrollBar(kMainWindow, kStripCanvas, kStripBarRect, 0, 1000, 400);
     return true;
 }

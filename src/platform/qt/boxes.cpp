@@ -6,12 +6,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QPixmapCache>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -71,7 +71,10 @@ void showMessage(QMessageBox::Icon icon, std::string_view caption, std::string_v
     runModal(box);
 }
 
-std::string runFileDialog(std::string_view title, const FileFilter& filter, bool save) {
+enum class FileDialogPurpose { Save, Open };
+
+std::string runFileDialog(std::string_view title, const FileFilter& filter,
+                          FileDialogPurpose purpose) {
     if (qt::gui().app == nullptr) {
         return {};
     }
@@ -80,7 +83,7 @@ std::string runFileDialog(std::string_view title, const FileFilter& filter, bool
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (save) {
+    if (purpose == FileDialogPurpose::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     } else {
@@ -91,8 +94,9 @@ std::string runFileDialog(std::string_view title, const FileFilter& filter, bool
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Dateiname:"));
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Dateityp:"));
-    dialog.setLabelText(QFileDialog::Accept,
-                        save ? QStringLiteral("&Speichern") : QStringLiteral("&Öffnen"));
+    dialog.setLabelText(QFileDialog::Accept, purpose == FileDialogPurpose::Save
+                                                 ? QStringLiteral("&Speichern")
+                                                 : QStringLiteral("&Öffnen"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
     if (!filter.label.empty()) {
         const QString nameFilter = qt::fromUtf8(filter.label) + QStringLiteral(" (") +
@@ -156,7 +160,6 @@ Progress& progress() {
     static Progress instance;
     return instance;
 }
-
 
 }  // namespace
 
@@ -233,11 +236,11 @@ std::string inputBox(std::string_view title, std::string_view prompt, std::strin
 }
 
 std::string saveFileDialog(std::string_view title, const FileFilter& filter) {
-    return runFileDialog(title, filter, true);
+    return runFileDialog(title, filter, FileDialogPurpose::Save);
 }
 
 std::string openFileDialog(std::string_view title, const FileFilter& filter) {
-    return runFileDialog(title, filter, false);
+    return runFileDialog(title, filter, FileDialogPurpose::Open);
 }
 
 void beginProgress(std::string_view title, std::string_view text, std::int64_t maximum) {

@@ -205,7 +205,8 @@ void stopPresenting() {
 
 }  // namespace qt
 
-void createCanvas(int gadget, int window, Rect rect, bool takesFocus) {
+void createCanvas(int gadget, int window, Rect rect, CanvasFocus focus) {
+    const bool takesFocus = focus == CanvasFocus::Takes;
     QWidget* parent = qt::clientArea(window);
     if (parent == nullptr) {
         return;

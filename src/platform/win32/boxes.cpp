@@ -174,7 +174,10 @@ INT_PTR CALLBACK inputProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     return FALSE;
 }
 
-std::string runFileDialog(std::string_view title, const FileFilter& filter, bool save) {
+enum class FileDialogPurpose { Save, Open };
+
+std::string runFileDialog(std::string_view title, const FileFilter& filter,
+                          FileDialogPurpose purpose) {
     if (!win32::gui().initialised) {
         return {};
     }
@@ -209,7 +212,8 @@ std::string runFileDialog(std::string_view title, const FileFilter& filter, bool
     // taken without a question and no extension is added.
     dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
                    OFN_DONTADDTORECENT | OFN_ENABLESIZING;
-    const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    const BOOL chosen =
+        purpose == FileDialogPurpose::Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen) {
         return {};
     }
@@ -244,7 +248,6 @@ INT_PTR CALLBACK progressProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPAR
     }
     return FALSE;
 }
-
 
 // The loop does not run while the box is up: what the box and the painting need is delivered
 // here.
@@ -312,11 +315,11 @@ std::string inputBox(std::string_view title, std::string_view prompt, std::strin
 }
 
 std::string saveFileDialog(std::string_view title, const FileFilter& filter) {
-    return runFileDialog(title, filter, true);
+    return runFileDialog(title, filter, FileDialogPurpose::Save);
 }
 
 std::string openFileDialog(std::string_view title, const FileFilter& filter) {
-    return runFileDialog(title, filter, false);
+    return runFileDialog(title, filter, FileDialogPurpose::Open);
 }
 
 void beginProgress(std::string_view title, std::string_view text, std::int64_t maximum) {

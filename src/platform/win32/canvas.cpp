@@ -268,7 +268,8 @@ bool routeWheel(const MSG& message) {
 
 }  // namespace win32
 
-void createCanvas(int gadget, int window, Rect rect, bool takesFocus) {
+void createCanvas(int gadget, int window, Rect rect, CanvasFocus focus) {
+    const bool takesFocus = focus == CanvasFocus::Takes;
     HWND parent = win32::clientWindow(window);
     if (parent == nullptr) {
         return;

@@ -150,12 +150,9 @@ struct NamedIcon {
     int resource;
 };
 
-constexpr NamedIcon kToolbarIcons[] = {
-    {"new", KELVARO_ICON_NEW},         {"open", KELVARO_ICON_OPEN},
-    {"save", KELVARO_ICON_SAVE},       {"new_frame", KELVARO_ICON_NEW_FRAME},
-    {"series", KELVARO_ICON_SERIES},   {"remove_frame", KELVARO_ICON_REMOVE_FRAME},
-    {"preview", KELVARO_ICON_PREVIEW}, {"export", KELVARO_ICON_EXPORT},
-};
+#define KELVARO_NAMED_ICON(name, resource) {name, resource},
+constexpr NamedIcon kToolbarIcons[] = {KELVARO_TOOLBAR_ICONS(KELVARO_NAMED_ICON)};
+#undef KELVARO_NAMED_ICON
 
 }  // namespace
 
