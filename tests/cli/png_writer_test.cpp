@@ -55,5 +55,42 @@ TEST(EncodePng, DecodesToEveryPixelAndPacksAboutAsTightlyAsThePlainWay) {
     }
 }
 
+// A picture of n colours in vertical stripes, of an odd width so that the last pixel of a row
+// fills half a byte when the indices take four bits.
+Image stripes(int colours) {
+    Image picture(33, 5);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, 0x010203u * static_cast<Colour>((x + y) % colours));
+    }
+    return picture;
+}
+
+// Up to 16 colours take four-bit indices into a palette; one more, and the picture keeps three
+// bytes a pixel. Both decode to every pixel.
+TEST(EncodePng, SmallPalettesUpToSixteenColoursAndColourBytesBeyond) {
+    struct Case {
+        int colours;
+        std::uint8_t bitDepth;
+        std::uint8_t colourType;
+    } cases[] = {{1, 4, 3}, {2, 4, 3}, {16, 4, 3}, {17, 8, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colours);
+        const Image picture = stripes(c.colours);
+        std::vector<std::uint8_t> png;
+        encodePng(picture, png);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[24], c.bitDepth);  // in the header, after the width and the height
+        EXPECT_EQ(png[25], c.colourType);
+        const Image decoded = testing::decodePng(png);
+        ASSERT_EQ(decoded.width(), picture.width());
+        ASSERT_EQ(decoded.height(), picture.height());
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                ASSERT_EQ(decoded.pixel(x, y), picture.pixel(x, y)) << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvaro::cli
