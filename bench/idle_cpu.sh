@@ -35,33 +35,9 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # --- Projects ------------------------------------------------------------------------------
-# n frames of the default pose whose arms swing a little from frame to frame; offsets and the
-# anchors of the lower limbs follow from angle and length as the editor computes them.
-make_project() {
-    awk -v frames="$1" 'BEGIN {
-        split("190 185 170 175 175 178 185 182 180 0 0", angle, " ")
-        split("70 65 70 65 75 70 75 70 130 130 65", len, " ")
-        split("70 65 70 65 75 70 75 70 0 0 0", maxlen, " ")
-        split("200 0 200 0 200 0 200 0 200 200 200", ax, " ")
-        split("90 0 90 0 220 0 220 0 90 220 90", ay, " ")
-        pi = atan2(0, -1)
-        for (f = 0; f < frames; f++) {
-            printf "[Image%d]\r\n", f
-            for (i = 1; i <= 11; i++) {
-                a = angle[i]
-                if (i <= 4) a += (f % 40) - 20
-                x = len[i] * sin(a * pi / 180); y = -len[i] * cos(a * pi / 180)
-                tx[i] = ax[i]; ty[i] = ay[i]
-                if (i == 2 || i == 4 || i == 6 || i == 8) { tx[i] = tipx[i - 1]; ty[i] = tipy[i - 1] }
-                tipx[i] = int(tx[i] + x + (x < 0 ? -0.5 : 0.5)); tipy[i] = int(ty[i] + y + (y < 0 ? -0.5 : 0.5))
-                printf "L\344nge%d = %d\r\nMaxL\344nge%d = %d\r\nWinkel%d = %d\r\n", i - 1, len[i], i - 1, maxlen[i], i - 1, a
-                printf "X%d = %d\r\nY%d = %d\r\n", i - 1, int(x + (x < 0 ? -0.5 : 0.5)), i - 1, int(y + (y < 0 ? -0.5 : 0.5))
-                printf "X_Fest%d = %d\r\nY_Fest%d = %d\r\n", i - 1, tx[i], i - 1, ty[i]
-            }
-        }
-    }' >"$work/p$1.kvr"
-}
-for n in 1000 20000; do make_project "$n"; done
+# make_project N STEP FILE (bench/make_project.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/make_project.sh"
+for n in 1000 20000; do make_project "$n" 1 "$work/p$n.kvr"; done
 
 # --- Desktop -------------------------------------------------------------------------------
 # Xvfb picks a free display itself and names it, so that runs beside other X servers never

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cli/gif_writer.h"
-#include "gif_pictures.h"
+#include "writer_pictures.h"
 #include "image_decoding.h"
 
 namespace kelvaro::cli {

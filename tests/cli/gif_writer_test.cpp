@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "figure/pose.h"
-#include "gif_pictures.h"
 #include "render/draw_frame.h"
 #include "support/giflib_gif.h"
+#include "writer_pictures.h"
 
 namespace kelvaro::cli {
 namespace {
@@ -44,17 +44,6 @@ std::vector<std::uint8_t> alternating(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         indices[i] = static_cast<std::uint8_t>(i % 2);
     return indices;
-}
-
-Image posedPicture(int turn) {
-    Figure bones{};
-    applyDefaultPose(bones);
-    setBonePose(bones, 0, 190 - turn, 70);
-    setBonePose(bones, 5, 170 + turn, 70);
-    recomputeOffsets(bones);
-    Image picture;
-    renderPicture(picture, bones);
-    return picture;
 }
 
 // An image of `colours` random colours: a noise of them that fills the dictionary again and

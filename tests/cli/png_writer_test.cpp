@@ -9,19 +9,19 @@
 #include "image_decoding.h"
 #include "render/draw_frame.h"
 #include "support/plain_png.h"
+#include "writer_pictures.h"
 
 namespace kelvaro::cli {
 namespace {
 
-Image posedPicture(int turn) {
-    Figure bones{};
-    applyDefaultPose(bones);
-    setBonePose(bones, 0, 190 - turn, 70);
-    setBonePose(bones, 5, 170 + turn, 70);
-    recomputeOffsets(bones);
-    Image picture;
-    renderPicture(picture, bones);
-    return picture;
+void expectDecodesTo(const std::vector<std::uint8_t>& png, const Image& picture) {
+    const Image decoded = testing::decodePng(png);
+    ASSERT_EQ(decoded.width(), picture.width());
+    ASSERT_EQ(decoded.height(), picture.height());
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            ASSERT_EQ(decoded.pixel(x, y), picture.pixel(x, y)) << x << ", " << y;
+    }
 }
 
 // Every pixel comes back, and the file stays near what the plain way packs: the filter and the
@@ -38,13 +38,7 @@ TEST(EncodePng, DecodesToEveryPixelAndPacksAboutAsTightlyAsThePlainWay) {
     for (const Image& picture : {posedPicture(0), posedPicture(40), posedPicture(90), noise}) {
         std::vector<std::uint8_t> png;
         encodePng(picture, png);
-        const Image decoded = testing::decodePng(png);
-        ASSERT_EQ(decoded.width(), picture.width());
-        ASSERT_EQ(decoded.height(), picture.height());
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x)
-                ASSERT_EQ(decoded.pixel(x, y), picture.pixel(x, y)) << x << ", " << y;
-        }
+        expectDecodesTo(png, picture);
         if (picture.width() == 400) {
             std::vector<std::uint8_t> rows;
             const std::size_t plain = kelvaro::testing::plainDeflatedRows(picture, rows).size();
@@ -53,17 +47,6 @@ TEST(EncodePng, DecodesToEveryPixelAndPacksAboutAsTightlyAsThePlainWay) {
                 << "a frame's PNG grew beyond what the plain way writes";
         }
     }
-}
-
-// A picture of n colours in vertical stripes, of an odd width so that the last pixel of a row
-// fills half a byte when the indices take four bits.
-Image stripes(int colours) {
-    Image picture(33, 5);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, 0x010203u * static_cast<Colour>((x + y) % colours));
-    }
-    return picture;
 }
 
 // Up to 16 colours take four-bit indices into a palette; one more, and the picture keeps three
@@ -76,19 +59,13 @@ TEST(EncodePng, SmallPalettesUpToSixteenColoursAndColourBytesBeyond) {
     } cases[] = {{1, 4, 3}, {2, 4, 3}, {16, 4, 3}, {17, 8, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colours);
-        const Image picture = stripes(c.colours);
+        const Image picture = stripes(33, 5, c.colours, 0);
         std::vector<std::uint8_t> png;
         encodePng(picture, png);
         ASSERT_GT(png.size(), 26u);
         EXPECT_EQ(png[24], c.bitDepth);  // in the header, after the width and the height
         EXPECT_EQ(png[25], c.colourType);
-        const Image decoded = testing::decodePng(png);
-        ASSERT_EQ(decoded.width(), picture.width());
-        ASSERT_EQ(decoded.height(), picture.height());
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x)
-                ASSERT_EQ(decoded.pixel(x, y), picture.pixel(x, y)) << x << ", " << y;
-        }
+        expectDecodesTo(png, picture);
     }
 }
 

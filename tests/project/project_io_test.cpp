@@ -148,6 +148,19 @@ protected:
         EXPECT_EQ(after.selectedIndex, before.selectedIndex) << name;
         EXPECT_EQ(after.projectSaved, before.projectSaved) << name;
     }
+    // A project file of `size` bytes, all but its first group a hole that takes no disk, is
+    // refused for its size before a byte is read, and nothing changes.
+    void expectRefusedAsTooLarge(const std::string& name, std::uintmax_t size) {
+        const std::string path = dir.path(name + ".kvr");
+        writeFile(path, "[Image0]\r\n");
+        fs::resize_file(path, size);
+        const ProjectSnapshot before = snapshot();
+        load(path);
+        expectUnchanged(before, name);
+        ASSERT_EQ(scripted::desktop().errors.size(), 1u) << name;
+        EXPECT_TRUE(contains(scripted::desktop().errors[0].text, "zu gro\xC3\x9F"))
+            << scripted::desktop().errors[0].text;
+    }
     // Each loaded frame shows its pose, and the strip a row of each.
     void expectStripFollowsFrames() {
         ASSERT_EQ(strip().items.size(), doc().frames.size());
@@ -617,14 +630,7 @@ TEST_F(ProjectFiles, LongLoadShowsProgressAndCancellingKeepsTheProject) {
 }
 
 TEST_F(ProjectFiles, FileFarLargerThanAnyProjectIsRefusedBeforeReading) {
-    const std::string path = dir.path("vast.kvr");
-    writeFile(path, "[Image0]\r\n");
-    fs::resize_file(path, std::uintmax_t{1} << 40);  // sparse: no disk is used
-    const ProjectSnapshot before = snapshot();
-    load(path);
-    expectUnchanged(before, "vast");
-    ASSERT_EQ(scripted::desktop().errors.size(), 1u);
-    EXPECT_TRUE(contains(scripted::desktop().errors[0].text, "zu gro\xC3\x9F"));
+    expectRefusedAsTooLarge("vast", std::uintmax_t{1} << 40);
 }
 
 // Reading is the whole load now: a cancel at any frame must leave the project untouched.
@@ -699,15 +705,7 @@ private:
 // machine's memory is free beyond the process's limit.
 TEST_F(ProjectFiles, FileThatCannotFitBesideItsFramesIsRefusedBeforeReading) {
     const DataLimit limit(std::uint64_t{1} << 30);
-    const std::string path = dir.path("large.kvr");
-    writeFile(path, "[Image0]\r\n");
-    fs::resize_file(path, std::uintmax_t{600} << 20);  // sparse: no disk is used
-    const ProjectSnapshot before = snapshot();
-    load(path);
-    expectUnchanged(before, "large");
-    ASSERT_EQ(scripted::desktop().errors.size(), 1u);
-    EXPECT_TRUE(contains(scripted::desktop().errors[0].text, "zu gro\xC3\x9F"))
-        << scripted::desktop().errors[0].text;
+    expectRefusedAsTooLarge("large", std::uintmax_t{600} << 20);
 }
 
 // Two bytes a frame: a file far smaller than the memory its frames would take is refused by

@@ -4,10 +4,24 @@
 #include <vector>
 
 #include "cli/gif_writer.h"
+#include "figure/pose.h"
 #include "raster/image.h"
+#include "render/draw_frame.h"
 
-// Pictures for the GIF writer's tests and the way they are handed to it.
+// Pictures for the PNG and GIF writers' tests and the way they are handed to the GIF writer.
 namespace kelvaro::cli {
+
+// A frame as the program draws it, its arm and leg turned by `turn` degrees.
+inline Image posedPicture(int turn) {
+    Figure bones{};
+    applyDefaultPose(bones);
+    setBonePose(bones, 0, 190 - turn, 70);
+    setBonePose(bones, 5, 170 + turn, 70);
+    recomputeOffsets(bones);
+    Image picture;
+    renderPicture(picture, bones);
+    return picture;
+}
 
 // An odd-sized picture whose channels differ, with `colours` distinct colours laid out in
 // stripes, so a swapped channel, a flipped row or a wrong palette index all show.
