@@ -7,8 +7,8 @@
 #include "app/application.h"
 #include "cli/command_line.h"
 #include "cli/render_command.h"
-#include "platform/platform.h"
 #include "platform/entry.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -44,9 +44,3 @@ int runProgram(int argc, char** argv, std::FILE* messages) {
     }
     return runApplication(window.project);
 }
-
-#ifndef _WIN32
-int main(int argc, char** argv) {
-    return runProgram(argc, argv, stderr);
-}
-#endif
