@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <string>
 
 #include "project/bone_fields.h"
 #include "support/app_fixture.h"
+#include "support/file_contents.h"
 
 namespace kelvaro {
 namespace {
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Values a hand-edited or damaged file may hold: the int32 limits, far-away anchors, negative
 // lengths, text that is no number.
@@ -38,7 +34,7 @@ TEST_F(AppTest, HostileProjectLoadsDrawsEditsAndExportsWithoutFaults) {
     TempDir dir;
     for (unsigned seed = 1; seed <= 3; ++seed) {
         const std::string path = dir.path("hostile" + std::to_string(seed) + ".kvr");
-        writeText(path, hostileProject(3, seed));
+        writeFile(path, hostileProject(3, seed));
         scripted::desktop().openAnswers.push_back(path);
         scripted::pushCommand(kCmdLoadProject);
         ASSERT_TRUE(runQueued(2));
@@ -75,7 +71,7 @@ TEST_F(AppTest, BinaryGarbageIsEitherRefusedOrLoadedAsFrames) {
         if (round % 2 == 0)
             bytes.insert(random() % (bytes.size() + 1), "\n[x]\n");
         const std::string path = dir.path("garbage" + std::to_string(round) + ".kvr");
-        writeText(path, bytes);
+        writeFile(path, bytes);
         scripted::desktop().errors.clear();
         scripted::desktop().openAnswers.push_back(path);
         scripted::pushCommand(kCmdLoadProject);

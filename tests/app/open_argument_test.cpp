@@ -10,15 +10,12 @@
 #include "platform/ids.h"
 #include "support/app_fixture.h"
 #include "support/scripted_platform.h"
+#include "support/text.h"
 
 namespace kelvaro {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Opening a project named on the command line, the way a file manager's double click starts
 // the program: the same load as "Projekt laden", every refusal included.

@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
+
 namespace kelvaro::cli {
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // A desktop that takes options of its own, as Qt does.
 constexpr std::string_view kWithValue[] = {"-platform", "-display",    "-style",
@@ -232,8 +230,9 @@ TEST(HelpAndVersion, GermanTextsNamingEveryOptionAndTheVersion) {
     const std::string help = helpText(kToolkit);
     for (const char* part :
          {"Aufruf: kelvaro", "--export BASIS", "--format", "--gif DATEI.gif", "--fps", "--mirror",
-          "--from A", "--to B", "--gif-beside", "PROJEKT.gif", "--help", "--version", "Projekt laden", "Rückgabewert",
-          "Toolkit-Optionen gelten.", "--gif -", "Standardausgabe", "1 bis 50", "ersten Datei"}) {
+          "--from A", "--to B", "--gif-beside", "PROJEKT.gif", "--help", "--version",
+          "Projekt laden", "Rückgabewert", "Toolkit-Optionen gelten.", "--gif -", "Standardausgabe",
+          "1 bis 50", "ersten Datei"}) {
         EXPECT_TRUE(contains(help, part)) << part;
     }
 }

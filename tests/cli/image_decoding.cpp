@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace kelvaro::cli::testing {
@@ -63,11 +61,6 @@ Image decodePng(const std::vector<std::uint8_t>& bytes) {
     if (!decoded.loadFromData(asQt(bytes), "PNG"))
         return {};
     return fromQImage(decoded);
-}
-
-std::vector<std::uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace kelvaro::cli::testing

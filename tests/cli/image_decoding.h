@@ -20,6 +20,4 @@ struct DecodedGif {
 // An empty image when the bytes are no PNG.
 [[nodiscard]] Image decodePng(const std::vector<std::uint8_t>& bytes);
 
-[[nodiscard]] std::vector<std::uint8_t> fileBytes(const std::string& path);
-
 }  // namespace kelvaro::cli::testing

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -31,13 +30,14 @@
 #include "project/bone_fields.h"
 #include "project/group_key_file.h"
 #include "support/app_fixture.h"
+#include "support/file_contents.h"
 #include "support/scripted_platform.h"
+#include "support/text.h"
 
 namespace kelvaro {
 namespace {
 
 namespace fs = std::filesystem;
-using cli::testing::fileBytes;
 
 struct Outcome {
     int status = -1;
@@ -81,14 +81,6 @@ void withStandardOutputTo(const std::string& path, const std::function<void()>& 
     ::close(saved);
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 Image decodeBmp(const std::vector<std::uint8_t>& bytes) {
     QImage decoded;
     EXPECT_TRUE(decoded.loadFromData(QByteArray(reinterpret_cast<const char*>(bytes.data()),
@@ -116,8 +108,7 @@ std::string hostileProject(int groups, unsigned seed) {
         text += "[Image" + std::to_string(g) + "]\n";
         for (int bone = 0; bone < kBoneCount; ++bone) {
             for (const BoneField& field : kBoneFields) {
-                text += boneKey(field, bone) + " = " +
-                        values[random() % std::size(values)] + "\n";
+                text += boneKey(field, bone) + " = " + values[random() % std::size(values)] + "\n";
             }
         }
     }
@@ -162,7 +153,7 @@ protected:
         paths.push_back(fresh);
         for (unsigned seed = 1; seed <= 2; ++seed) {
             paths.push_back(dir.path("hostile" + std::to_string(seed) + ".kvr"));
-            writeText(paths.back(), hostileProject(3, seed));
+            writeFile(paths.back(), hostileProject(3, seed));
         }
         return paths;
     }
@@ -317,7 +308,7 @@ TEST_F(RenderCommandTest, RefusedProjectsGiveTheWindowsMessageAndNoFiles) {
         if (c.folder) {
             fs::create_directory(path);
         } else {
-            writeText(path, c.content);
+            writeFile(path, c.content);
         }
         scripted::desktop().errors.clear();
         if (c.readFault != 0)
@@ -460,9 +451,7 @@ void withStandardOutputOnATerminal(const std::function<void()>& work) {
 TEST_F(RenderCommandTest, GifToStandardOutputOnATerminalIsAWrongCall) {
     const std::string project = posedProject();
     Outcome onTerminal;
-    withStandardOutputOnATerminal([&] {
-        onTerminal = runWithoutWindow({"--gif", "-", project});
-    });
+    withStandardOutputOnATerminal([&] { onTerminal = runWithoutWindow({"--gif", "-", project}); });
     EXPECT_EQ(onTerminal.status, 2);
     EXPECT_EQ(onTerminal.messages.rfind("kelvaro: --gif - ", 0), 0u) << onTerminal.messages;
     EXPECT_TRUE(contains(onTerminal.messages, "Terminal")) << onTerminal.messages;

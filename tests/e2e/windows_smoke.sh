@@ -13,7 +13,7 @@ set -Eeuo pipefail
 exe=$(realpath "$1")
 linux=$(realpath "$2")
 drag_source=$(realpath "$3")
-seeds=$(realpath "$(dirname "$0")/../../fuzz/corpus/group_key_file")
+seeds=$(realpath "$(dirname "$0")/../../fuzz/corpus/projects")
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""

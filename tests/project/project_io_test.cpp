@@ -25,7 +25,9 @@
 #include "project/allocation_meter.h"
 #include "raster/image_testing.h"
 #include "support/app_fixture.h"
+#include "support/file_contents.h"
 #include "support/scripted_platform.h"
+#include "support/text.h"
 
 namespace kelvaro {
 namespace {
@@ -71,20 +73,6 @@ std::string groupText(const std::string& name, const StoredBone (&bones)[kBoneCo
         text += line("Y_Fest", i, b.anchorY);
     }
     return text;
-}
-
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 // A figure whose first bone alone has the given length: enough to tell frames apart.

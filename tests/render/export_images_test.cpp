@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,9 @@
 #include "platform/ids.h"
 #include "render/draw_frame.h"
 #include "support/app_fixture.h"
+#include "support/file_contents.h"
 #include "support/scripted_platform.h"
+#include "support/text.h"
 
 namespace kelvaro {
 namespace {
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kBmpFileSize = 480'054;
 constexpr std::size_t kPixelDataOffset = 54;
 constexpr std::size_t kRowBytes = 1'200;
-
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The pair of files of frames [0, frames), sorted as a folder listing is.
 std::vector<std::string> exportedNames(const std::string& base, int frames) {
@@ -67,10 +63,6 @@ Image pixelsOf(const std::string& bmp) {
         }
     }
     return image;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 bool isBoneColour(Colour c) {

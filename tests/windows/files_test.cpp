@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cwctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +23,7 @@
 #include "platform/files_testing.h"
 #include "platform/windows/system_calls.h"
 #include "support/app_fixture.h"
+#include "support/file_contents.h"
 
 namespace kelvaro::files {
 namespace {
@@ -46,15 +45,6 @@ std::vector<std::uint8_t> awkwardBytes(std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
     return bytes;
-}
-
-std::vector<std::uint8_t> contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeDirectly(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // The UTF-8 path the file layer takes, from a path that may hold any character.
@@ -118,7 +108,7 @@ TEST_F(WindowsFiles, EachKindOfTargetIsReplacedWholeOrRefused) {
             fs::create_directory(path);
         if (c.before == Before::Regular || c.before == Before::ReadOnly ||
             c.before == Before::Hidden)
-            writeDirectly(path, "old");
+            writeFile(path, "old");
         if (c.before == Before::ReadOnly) {
             ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
         }
@@ -134,13 +124,13 @@ TEST_F(WindowsFiles, EachKindOfTargetIsReplacedWholeOrRefused) {
             EXPECT_EQ(error->kind, *c.refusal);
             EXPECT_EQ(namesIn(folder), namesBefore);
             if (c.before == Before::ReadOnly) {
-                EXPECT_EQ(contentsOf(path), bytesOf("old"));
+                EXPECT_EQ(fileBytes(path), bytesOf("old"));
                 EXPECT_NE(attributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
                 EXPECT_EQ(describe(*error), "Die Datei ist schreibgeschützt");
             }
         } else {
             ASSERT_EQ(error, std::nullopt) << describe(*error);
-            EXPECT_EQ(contentsOf(path), newBytes);
+            EXPECT_EQ(fileBytes(path), newBytes);
             const ReadResult read = readWholeFile(utf8(path));
             EXPECT_EQ(read.error, std::nullopt);
             EXPECT_EQ(read.bytes, newBytes);
@@ -154,7 +144,7 @@ TEST_F(WindowsFiles, EachKindOfTargetIsReplacedWholeOrRefused) {
 }
 
 TEST_F(WindowsFiles, LinkIsFollowedToTheFileItNames) {
-    writeDirectly(at("real.kvr"), "old");
+    writeFile(at("real.kvr"), "old");
     std::error_code linkError;
     fs::create_symlink(at("real.kvr"), at("link.kvr"), linkError);
     if (linkError)
@@ -162,7 +152,7 @@ TEST_F(WindowsFiles, LinkIsFollowedToTheFileItNames) {
 
     ASSERT_EQ(replaceFile(utf8(at("link.kvr")), bytesOf("new")), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(at("link.kvr")));
-    EXPECT_EQ(contentsOf(at("real.kvr")), bytesOf("new"));
+    EXPECT_EQ(fileBytes(at("real.kvr")), bytesOf("new"));
 
     // A read-only file behind the link is refused by the file's own name.
     ASSERT_TRUE(::SetFileAttributesW(at("real.kvr").c_str(), FILE_ATTRIBUTE_READONLY));
@@ -170,13 +160,13 @@ TEST_F(WindowsFiles, LinkIsFollowedToTheFileItNames) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, ErrorKind::WriteProtected);
     EXPECT_TRUE(fs::equivalent(fs::u8path(error->path), at("real.kvr")));
-    EXPECT_EQ(contentsOf(at("real.kvr")), bytesOf("new"));
+    EXPECT_EQ(fileBytes(at("real.kvr")), bytesOf("new"));
 
     // A link to a missing file: that file is made, the link stays a link.
     fs::create_symlink(at("made.kvr"), at("dangling.kvr"));
     ASSERT_EQ(replaceFile(utf8(at("dangling.kvr")), bytesOf("made")), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(at("dangling.kvr")));
-    EXPECT_EQ(contentsOf(at("made.kvr")), bytesOf("made"));
+    EXPECT_EQ(fileBytes(at("made.kvr")), bytesOf("made"));
 }
 
 // Passes every call on to the calls installed before it, but reports one path as a symbolic
@@ -186,7 +176,8 @@ TEST_F(WindowsFiles, LinkIsFollowedToTheFileItNames) {
 class PretendedLink : public SystemCalls {
 public:
     PretendedLink(const fs::path& link, const fs::path& target)
-        : link_(comparable(link.wstring())), target_(L"\\\\?\\" + target.wstring()),
+        : link_(comparable(link.wstring())),
+          target_(L"\\\\?\\" + target.wstring()),
           previous_(systemCalls()) {
         installSystemCalls(this);
     }
@@ -243,13 +234,13 @@ private:
 
 TEST_F(WindowsFiles, SaveThroughALinkReplacesTheFileItNamesInThatFilesFolder) {
     fs::create_directory(at("elsewhere"));
-    writeDirectly(at("elsewhere/real.kvr"), "old");
-    writeDirectly(at("link.kvr"), "stand-in");
+    writeFile(at("elsewhere/real.kvr"), "old");
+    writeFile(at("link.kvr"), "stand-in");
     const PretendedLink link(at("link.kvr"), at("elsewhere/real.kvr"));
 
     ASSERT_EQ(replaceFile(utf8(at("link.kvr")), bytesOf("new")), std::nullopt);
-    EXPECT_EQ(contentsOf(at("elsewhere/real.kvr")), bytesOf("new"));
-    EXPECT_EQ(contentsOf(at("link.kvr")), bytesOf("stand-in"));
+    EXPECT_EQ(fileBytes(at("elsewhere/real.kvr")), bytesOf("new"));
+    EXPECT_EQ(fileBytes(at("link.kvr")), bytesOf("stand-in"));
     // The temporary was made beside the target, and is gone.
     EXPECT_EQ(namesIn(at("elsewhere")), std::vector<std::string>{"real.kvr"});
     EXPECT_EQ(namesIn(dir_.root()), (std::vector<std::string>{"elsewhere", "link.kvr"}));
@@ -262,7 +253,7 @@ TEST_F(WindowsFiles, SaveThroughALinkReplacesTheFileItNamesInThatFilesFolder) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, ErrorKind::WriteProtected);
     EXPECT_TRUE(fs::equivalent(fs::u8path(error->path), at("elsewhere/real.kvr")));
-    EXPECT_EQ(contentsOf(at("elsewhere/real.kvr")), bytesOf("new"));
+    EXPECT_EQ(fileBytes(at("elsewhere/real.kvr")), bytesOf("new"));
 }
 
 TEST_F(WindowsFiles, SaveThroughALinkToAMissingFileMakesThatFileNotOneInTheLinksPlace) {
@@ -271,7 +262,7 @@ TEST_F(WindowsFiles, SaveThroughALinkToAMissingFileMakesThatFileNotOneInTheLinks
         const PretendedLink link(at("dangling.kvr"), at("elsewhere/real.kvr"));
         ASSERT_EQ(replaceFile(utf8(at("dangling.kvr")), bytesOf("new")), std::nullopt);
     }
-    EXPECT_EQ(contentsOf(at("elsewhere/real.kvr")), bytesOf("new"));
+    EXPECT_EQ(fileBytes(at("elsewhere/real.kvr")), bytesOf("new"));
     EXPECT_EQ(namesIn(at("elsewhere")), std::vector<std::string>{"real.kvr"});
     EXPECT_EQ(namesIn(dir_.root()), std::vector<std::string>{"elsewhere"});
 
@@ -318,14 +309,14 @@ TEST_F(WindowsFiles, PathsPastTheOldLimitAreSavedReadAndReplaced) {
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     std::vector<std::wstring> names;
     do {
-        if (std::wstring_view(found.cFileName) != L"." && std::wstring_view(found.cFileName) != L"..")
+        if (std::wstring_view(found.cFileName) != L"." &&
+            std::wstring_view(found.cFileName) != L"..")
             names.push_back(found.cFileName);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     EXPECT_EQ(names, std::vector<std::wstring>{L"\u00dcbung.kvr"});
     // A missing folder on such a path is named as missing, like any other.
-    const std::optional<Error> missing =
-        replaceFile(utf8(folder / "missing" / "walk.kvr"), first);
+    const std::optional<Error> missing = replaceFile(utf8(folder / "missing" / "walk.kvr"), first);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->kind, ErrorKind::NotFound);
 
@@ -355,29 +346,29 @@ TEST_F(WindowsFiles, FailureAtAnyStepOfASaveKeepsTheOldFileAndLeavesNoTemporary)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::clearFaults();
-        writeDirectly(path, "old");
+        writeFile(path, "old");
         testing::failNext(c.step, c.errnoValue);
 
         const std::optional<Error> error = replaceFile(utf8(path), newBytes);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind, c.kind);
         EXPECT_EQ(error->path, utf8(path));
-        EXPECT_EQ(contentsOf(path), bytesOf("old"));
+        EXPECT_EQ(fileBytes(path), bytesOf("old"));
         EXPECT_EQ(namesIn(dir_.root()), std::vector<std::string>{"walk.kvr"});
 
         // The fault was used up: the next save goes through.
         ASSERT_EQ(replaceFile(utf8(path), newBytes), std::nullopt);
-        EXPECT_EQ(contentsOf(path), newBytes);
+        EXPECT_EQ(fileBytes(path), newBytes);
     }
 }
 
 TEST_F(WindowsFiles, ReadOnlyFolderRefusesTheSaveAndKeepsTheFile) {
-    writeDirectly(at("walk.kvr"), "old");
+    writeFile(at("walk.kvr"), "old");
     testing::denyWritesIn(utf8(dir_.root()));
     const std::optional<Error> error = replaceFile(utf8(at("walk.kvr")), bytesOf("new"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, ErrorKind::AccessDenied);
-    EXPECT_EQ(contentsOf(at("walk.kvr")), bytesOf("old"));
+    EXPECT_EQ(fileBytes(at("walk.kvr")), bytesOf("old"));
     EXPECT_EQ(namesIn(dir_.root()), std::vector<std::string>{"walk.kvr"});
 }
 
@@ -456,10 +447,10 @@ TEST(WindowsSaves, KilledAtAnyStepLeaveTheOldFileAndTheNextSaveCleansUp) {
         const fs::path folder = dir.root() / ("case" + std::to_string(caseNumber++));
         fs::create_directory(folder);
         const fs::path path = folder / "walk.kvr";
-        writeDirectly(path, "old");
+        writeFile(path, "old");
 
         ASSERT_EQ(statusOfSaveKilledAt(c.step, path), kKilledStatus);
-        EXPECT_EQ(contentsOf(path), bytesOf("old"));
+        EXPECT_EQ(fileBytes(path), bytesOf("old"));
         const std::vector<std::string> left = namesIn(folder);
         EXPECT_EQ(left.size(), c.leavesATemporary ? 2u : 1u);
 
@@ -470,14 +461,14 @@ TEST(WindowsSaves, KilledAtAnyStepLeaveTheOldFileAndTheNextSaveCleansUp) {
             fs::last_write_time(folder / fs::u8path(name), anHourAgo);
 
         ASSERT_EQ(replaceFile(utf8(path), newBytes), std::nullopt);
-        EXPECT_EQ(contentsOf(path), newBytes);
+        EXPECT_EQ(fileBytes(path), newBytes);
         EXPECT_EQ(namesIn(folder), std::vector<std::string>{"walk.kvr"});
     }
 }
 
 TEST_F(WindowsFiles, ReadWholeFileReportsWhatCannotBeRead) {
     fs::create_directory(at("folder"));
-    writeDirectly(at("locked.kvr"), "[Image0]\r\n");
+    writeFile(at("locked.kvr"), "[Image0]\r\n");
     testing::denyReading(utf8(at("locked.kvr")));
     struct Case {
         std::string path;

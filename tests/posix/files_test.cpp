@@ -18,14 +18,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "messages/file_errors.h"
 #include "platform/files_testing.h"
+#include "support/file_contents.h"
 
 namespace kelvaro::files {
 namespace {
@@ -69,16 +68,6 @@ protected:
         return names;
     }
 
-    static std::vector<std::uint8_t> contentsOf(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
-
-    static void writeDirectly(const std::string& path, std::string_view text) {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
-
     fs::path folder_;
 };
 
@@ -95,32 +84,32 @@ TEST_F(Files, ReplaceFileCreatesANewFileWithExactBytesAndUmaskPermissions) {
     ::umask(previousMask);
 
     ASSERT_EQ(error, std::nullopt);
-    EXPECT_EQ(contentsOf(pathOf("new.kvr")), bytes);
+    EXPECT_EQ(fileBytes(pathOf("new.kvr")), bytes);
     EXPECT_EQ(permissionBits(pathOf("new.kvr")), 0640u);
     EXPECT_EQ(folderContents(), std::vector<std::string>{"new.kvr"});
 }
 
 TEST_F(Files, ReplaceFileReplacesAnExistingFileAndKeepsItsPermissions) {
     const std::string path = pathOf("walk.kvr");
-    writeDirectly(path, "an older and much longer content than the new one");
+    writeFile(path, "an older and much longer content than the new one");
     ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
 
     ASSERT_EQ(replaceFile(path, bytesOf("[A]\r\n")), std::nullopt);
-    EXPECT_EQ(contentsOf(path), bytesOf("[A]\r\n"));
+    EXPECT_EQ(fileBytes(path), bytesOf("[A]\r\n"));
     EXPECT_EQ(permissionBits(path), 0604u);
 
     ASSERT_EQ(replaceFile(path, {}), std::nullopt);
-    EXPECT_TRUE(contentsOf(path).empty());
+    EXPECT_TRUE(fileBytes(path).empty());
     EXPECT_EQ(folderContents(), std::vector<std::string>{"walk.kvr"});
 }
 
 TEST_F(Files, ReplaceFileThroughALinkUpdatesTheLinkedFile) {
-    writeDirectly(pathOf("real.kvr"), "old");
+    writeFile(pathOf("real.kvr"), "old");
     fs::create_symlink(pathOf("real.kvr"), pathOf("link.kvr"));
 
     ASSERT_EQ(replaceFile(pathOf("link.kvr"), bytesOf("new")), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(pathOf("link.kvr")));
-    EXPECT_EQ(contentsOf(pathOf("real.kvr")), bytesOf("new"));
+    EXPECT_EQ(fileBytes(pathOf("real.kvr")), bytesOf("new"));
 }
 
 TEST_F(Files, FailureAtAnyStepOfASaveKeepsTheOldFileAndLeavesNoTemporary) {
@@ -151,19 +140,19 @@ TEST_F(Files, FailureAtAnyStepOfASaveKeepsTheOldFileAndLeavesNoTemporary) {
             testing::clearFaults();
             if (!unnamedFiles)
                 testing::refuseUnnamedFiles();
-            writeDirectly(path, oldText);
+            writeFile(path, oldText);
             testing::failNext(c.step, c.errnoValue);
 
             const std::optional<Error> error = replaceFile(path, newBytes);
             ASSERT_TRUE(error);
             EXPECT_EQ(error->kind, c.kind);
             EXPECT_EQ(error->path, path);
-            EXPECT_EQ(contentsOf(path), bytesOf(oldText));
+            EXPECT_EQ(fileBytes(path), bytesOf(oldText));
             EXPECT_EQ(folderContents(), std::vector<std::string>{"walk.kvr"});
 
             // The fault was used up: the next save goes through.
             ASSERT_EQ(replaceFile(path, newBytes), std::nullopt);
-            EXPECT_EQ(contentsOf(path), newBytes);
+            EXPECT_EQ(fileBytes(path), newBytes);
         }
     }
 }
@@ -188,7 +177,7 @@ TEST_F(Files, SaveKilledAtAnyStepLeavesNothingBehindAfterTheNextSave) {
             const fs::path caseFolder = folder_ / ("case" + std::to_string(caseNumber++));
             fs::create_directory(caseFolder);
             const std::string path = (caseFolder / "walk.kvr").string();
-            writeDirectly(path, oldText);
+            writeFile(path, oldText);
 
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
@@ -202,22 +191,23 @@ TEST_F(Files, SaveKilledAtAnyStepLeavesNothingBehindAfterTheNextSave) {
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-            EXPECT_EQ(contentsOf(path), bytesOf(oldText));
+            EXPECT_EQ(fileBytes(path), bytesOf(oldText));
 
-            const bool hadAName = !unnamedFiles || step == testing::Step::Close ||
-                                  step == testing::Step::Rename;
+            const bool hadAName =
+                !unnamedFiles || step == testing::Step::Close || step == testing::Step::Rename;
             std::vector<std::string> names;
             for (const fs::directory_entry& entry : fs::directory_iterator(caseFolder))
                 names.push_back(entry.path().filename().string());
             EXPECT_EQ(names.size(), hadAName && step != testing::Step::Create ? 2u : 1u);
 
             // As if the program had been started again since.
-            const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0},
+                                           {::time(nullptr) - 3600, 0}};
             for (const std::string& name : names)
                 ASSERT_EQ(::utimensat(AT_FDCWD, (caseFolder / name).c_str(), anHourAgo, 0), 0);
 
             ASSERT_EQ(replaceFile(path, newBytes), std::nullopt);
-            EXPECT_EQ(contentsOf(path), newBytes);
+            EXPECT_EQ(fileBytes(path), newBytes);
             names.clear();
             for (const fs::directory_entry& entry : fs::directory_iterator(caseFolder))
                 names.push_back(entry.path().filename().string());
@@ -237,12 +227,12 @@ TEST_F(Files, OnlyOldTemporariesOfOurOwnAreRemoved) {
         ".kelvaro-Ab3dE9",            // no name before the mark
     };
     for (const std::string& name : old) {
-        writeDirectly(pathOf(name), "partial");
+        writeFile(pathOf(name), "partial");
         const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, pathOf(name).c_str(), anHourAgo, 0), 0);
     }
     // Newer than the program: a save in progress, of this program or another one.
-    writeDirectly(pathOf(".walk.kvr.kelvaro-Zz9Zz9"), "in progress");
+    writeFile(pathOf(".walk.kvr.kelvaro-Zz9Zz9"), "in progress");
     fs::create_directory(folder_ / ".dir.kvr.kelvaro-Ab3dE9");
 
     ASSERT_EQ(replaceFile(pathOf("walk.kvr"), bytesOf("new")), std::nullopt);
@@ -257,7 +247,7 @@ TEST_F(Files, OnlyOldTemporariesOfOurOwnAreRemoved) {
 TEST_F(Files, WriteProtectedFileIsNotReplaced) {
     // Root is not stopped by the permission bits; the protection holds for it all the same.
     const std::string path = pathOf("walk.kvr");
-    writeDirectly(path, "old");
+    writeFile(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     fs::create_symlink("walk.kvr", pathOf("link.kvr"));
 
@@ -267,7 +257,7 @@ TEST_F(Files, WriteProtectedFileIsNotReplaced) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind, ErrorKind::WriteProtected);
         EXPECT_EQ(error->path, path);
-        EXPECT_EQ(contentsOf(path), bytesOf("old"));
+        EXPECT_EQ(fileBytes(path), bytesOf("old"));
         EXPECT_EQ(permissionBits(path), 0444u);
     }
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"link.kvr", "walk.kvr"}));
@@ -275,7 +265,7 @@ TEST_F(Files, WriteProtectedFileIsNotReplaced) {
     // Once writable again, the save goes through.
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     EXPECT_EQ(replaceFile(path, bytesOf("new")), std::nullopt);
-    EXPECT_EQ(contentsOf(path), bytesOf("new"));
+    EXPECT_EQ(fileBytes(path), bytesOf("new"));
 }
 
 TEST_F(Files, LinksAreFollowedToTheFileTheyFinallyName) {
@@ -286,11 +276,11 @@ TEST_F(Files, LinksAreFollowedToTheFileTheyFinallyName) {
     ASSERT_EQ(replaceFile(pathOf("first.kvr"), bytesOf("new")), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(pathOf("first.kvr")));
     EXPECT_TRUE(fs::is_symlink(pathOf("sub/middle.kvr")));
-    EXPECT_EQ(contentsOf(pathOf("sub/last.kvr")), bytesOf("new"));
+    EXPECT_EQ(fileBytes(pathOf("sub/last.kvr")), bytesOf("new"));
 
     // The second save replaces the file the links now reach.
     ASSERT_EQ(replaceFile(pathOf("first.kvr"), bytesOf("newer")), std::nullopt);
-    EXPECT_EQ(contentsOf(pathOf("sub/last.kvr")), bytesOf("newer"));
+    EXPECT_EQ(fileBytes(pathOf("sub/last.kvr")), bytesOf("newer"));
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"first.kvr", "sub"}));
 }
 
@@ -322,17 +312,17 @@ TEST_F(Files, LinksThatLeadNowhereAreRefused) {
 // A save replaces the name it was given; the file's other hard links keep the old bytes, as
 // they would after any save that never half-writes the file.
 TEST_F(Files, OtherHardLinksKeepTheOldBytes) {
-    writeDirectly(pathOf("walk.kvr"), "old");
+    writeFile(pathOf("walk.kvr"), "old");
     fs::create_hard_link(pathOf("walk.kvr"), pathOf("copy.kvr"));
     ASSERT_EQ(replaceFile(pathOf("walk.kvr"), bytesOf("new")), std::nullopt);
-    EXPECT_EQ(contentsOf(pathOf("walk.kvr")), bytesOf("new"));
-    EXPECT_EQ(contentsOf(pathOf("copy.kvr")), bytesOf("old"));
+    EXPECT_EQ(fileBytes(pathOf("walk.kvr")), bytesOf("new"));
+    EXPECT_EQ(fileBytes(pathOf("copy.kvr")), bytesOf("old"));
     EXPECT_EQ(fs::hard_link_count(pathOf("copy.kvr")), 1u);
 }
 
 TEST_F(Files, ReplaceFileRefusesTargetsThatCannotBeFiles) {
     fs::create_directory(folder_ / "sub");
-    writeDirectly(pathOf("plain"), "x");
+    writeFile(pathOf("plain"), "x");
     struct Case {
         const char* name;
         std::string path;
@@ -454,7 +444,7 @@ TEST_F(Files, EachKindOfTargetIsWrittenIntoAsAnyProgramWouldOrRefused) {
             bool made = true;
             const std::string name = c.name;
             if (c.kind == NodeKind::Regular) {
-                writeDirectly(target, "an older and much longer content than the new one");
+                writeFile(target, "an older and much longer content than the new one");
             } else if (c.kind == NodeKind::Missing) {
             } else if (c.kind == NodeKind::Fifo) {
                 ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
@@ -468,7 +458,7 @@ TEST_F(Files, EachKindOfTargetIsWrittenIntoAsAnyProgramWouldOrRefused) {
                 made = ::mknod(target.c_str(), type | 0666, device) == 0;
             } else if (c.kind == NodeKind::Folder) {
                 fs::create_directory(target);
-                writeDirectly(target + "/inside", "kept");
+                writeFile(target + "/inside", "kept");
             } else if (c.kind == NodeKind::Socket) {
                 const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 ASSERT_GE(listening, 0);
@@ -528,7 +518,7 @@ TEST_F(Files, EachKindOfTargetIsWrittenIntoAsAnyProgramWouldOrRefused) {
             switch (c.kind) {
                 case NodeKind::Regular:
                 case NodeKind::Missing:
-                    EXPECT_EQ(contentsOf(target), bytes);
+                    EXPECT_EQ(fileBytes(target), bytes);
                     break;
                 case NodeKind::Fifo:
                     EXPECT_EQ(received, bytes);
@@ -539,7 +529,7 @@ TEST_F(Files, EachKindOfTargetIsWrittenIntoAsAnyProgramWouldOrRefused) {
                     EXPECT_EQ(now.st_ino, before.st_ino);
                     break;
                 case NodeKind::Folder:
-                    EXPECT_EQ(contentsOf(target + "/inside"), bytesOf("kept"));
+                    EXPECT_EQ(fileBytes(target + "/inside"), bytesOf("kept"));
                     EXPECT_EQ(fs::directory_iterator(target)->path().filename(), "inside");
                     break;
                 case NodeKind::Socket:
@@ -615,7 +605,7 @@ TEST_F(Files, StandardOutputGetsEveryByteOrTheReasonWhyNot) {
 
 TEST_F(Files, ReplaceFileInAReadOnlyFolderIsRefused) {
     const std::string path = pathOf("walk.kvr");
-    writeDirectly(path, "old");
+    writeFile(path, "old");
     for (const bool unnamedFiles : {true, false}) {
         SCOPED_TRACE(unnamedFiles ? "unnamed" : "named");
         testing::clearFaults();
@@ -626,13 +616,13 @@ TEST_F(Files, ReplaceFileInAReadOnlyFolderIsRefused) {
         const std::optional<Error> error = replaceFile(path, bytesOf("new"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind, ErrorKind::AccessDenied);
-        EXPECT_EQ(contentsOf(path), bytesOf("old"));
+        EXPECT_EQ(fileBytes(path), bytesOf("old"));
         EXPECT_EQ(folderContents(), std::vector<std::string>{"walk.kvr"});
     }
 }
 
 TEST_F(Files, ReadWholeFileReportsWhatCannotBeRead) {
-    writeDirectly(pathOf("empty"), "");
+    writeFile(pathOf("empty"), "");
     fs::create_directory(folder_ / "sub");
     // Nothing ever writes to it: a read that waited for a writer would hang the test.
     ASSERT_EQ(::mkfifo(pathOf("pipe.kvr").c_str(), 0600), 0);
@@ -661,7 +651,7 @@ TEST_F(Files, ReadWholeFileReportsWhatCannotBeRead) {
 }
 
 TEST_F(Files, ReadWholeFileReturnsEveryByte) {
-    writeDirectly(pathOf("empty"), "");
+    writeFile(pathOf("empty"), "");
     const ReadResult empty = readWholeFile(pathOf("empty"));
     EXPECT_FALSE(empty.error);
     EXPECT_TRUE(empty.bytes.empty());
@@ -674,7 +664,7 @@ TEST_F(Files, ReadWholeFileReturnsEveryByte) {
 }
 
 TEST_F(Files, ReadFaultGivesAnErrorAndNoBytes) {
-    writeDirectly(pathOf("data"), "[A]\r\n");
+    writeFile(pathOf("data"), "[A]\r\n");
     testing::failNext(testing::Step::Read, EIO);
     const ReadResult failed = readWholeFile(pathOf("data"));
     ASSERT_TRUE(failed.error);
@@ -708,7 +698,7 @@ TEST_F(Files, EachSystemErrorBecomesItsPortableKind) {
         {"memory", ENOMEM, ErrorKind::OutOfMemory},
         {"busy", EBUSY, ErrorKind::Other},
     };
-    writeDirectly(pathOf("data"), "[A]\r\n");
+    writeFile(pathOf("data"), "[A]\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::failNext(testing::Step::Read, c.errnoValue);
