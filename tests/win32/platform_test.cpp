@@ -22,16 +22,16 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_internal.h"
 #include "preview/preview_layout.h"
-#include "tests/win32/main_window_setup.h"
+#include "tests/contract/main_window.h"
 
 namespace kelvaro {
 namespace {
 
 namespace win32 = platform::win32;
 
-using win32test::kEditorRect;
-using win32test::kStripBarRect;
-using win32test::kStripCanvasRect;
+const Rect kEditorRect = mainWindowGadgets().editorCanvas;
+const Rect kStripCanvasRect = mainWindowGadgets().stripCanvas;
+const Rect kStripBarRect = mainWindowGadgets().stripScrollBar;
 
 // Waits for the next event at most `millis`; a None event when nothing came.
 Event nextEvent(int millis = 300) {
@@ -124,7 +124,9 @@ std::wstring windowText(HWND hwnd) {
 class Win32Platform : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(win32test::buildMainWindow(scrollBar_));
+        ASSERT_TRUE(platform::initialise());
+        scrollBar_ = contract::openFurnishedMainWindow(1000);
+        ASSERT_GE(scrollBar_, 0);
         drainEvents(20);
     }
 
