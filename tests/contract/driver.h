@@ -3,8 +3,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/geometry.h"
+#include "platform/ui_spec.h"
 #include "raster/image.h"
 
 // The user's part in the seam's contract. Each platform plays it once, in <platform>_driver.cpp,
@@ -52,6 +54,19 @@ void clickToggle(int gadget);
 
 // The window's close box.
 void requestClose(int window);
+
+// The user opens the main window's menus and chooses the item of `command`.
+void chooseMenuItem(int command);
+// The user clicks into a text gadget before its first character and presses `key` (an upper-case
+// letter or Key::Delete) with exactly `modifiers` held.
+void pressKeyInField(int gadget, int key, Modifiers modifiers);
+
+// The user moves the pointer to a point of the canvas, without a button down.
+void movePointer(int canvas, Point at);
+
+// The user drags files (UTF-8 paths) from the file manager onto the main window and lets go at
+// `at`, in its client coordinates. True when the window took the drop.
+bool dropFiles(const std::vector<std::string>& paths, Point at);
 
 void answerNextBox(const BoxInput& input);
 

@@ -47,6 +47,25 @@ TEST_F(PresentedCanvas, ShowsEveryPixelExactly) {
     expectSameImage(shownPixels(kEditorCanvas), image);
 }
 
+// Rows of any width, the ones whose bytes end short of a multiple of four included, keep their
+// channels apart in every column; where no picture reaches the canvas is white.
+TEST_F(PresentedCanvas, ShowsWhiteBeyondAPictureSmallerThanItself) {
+    const Image blank = shownPixels(kEditorCanvas);
+    expectSameImage(blank, Image(kOddCanvas.width, kOddCanvas.height, rgb(255, 255, 255)));
+    for (const int width : {1, 4, 7, 9, 30}) {
+        SCOPED_TRACE(width);
+        const Image image = asymmetricImage(width, 3, width);
+        platform::presentCanvas(kEditorCanvas, image);
+        Image expected(kOddCanvas.width, kOddCanvas.height, rgb(255, 255, 255));
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                expected.setPixel(x, y, image.pixel(x, y));
+            }
+        }
+        expectSameImage(shownPixels(kEditorCanvas), expected);
+    }
+}
+
 // The strip thread presents its pictures itself.
 TEST_F(PresentedCanvas, ShowsWhatAnotherThreadPresented) {
     const Image image = asymmetricImage(kOddCanvas.width, kOddCanvas.height, 40);

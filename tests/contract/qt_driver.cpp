@@ -1,21 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
+#include "app/ui_layout.h"
 #include "platform/ids.h"
 #include "platform/qt/qt_internal.h"
 #include "tests/contract/driver.h"
@@ -211,6 +223,85 @@ void requestClose(int window) {
                                             : platform::qt::previewWindowWidget();
     ASSERT_NE(widget, nullptr);
     widget->close();
+}
+
+// The menu item the user sees, found by its text as the menus show it.
+void chooseMenuItem(int command) {
+    QString text;
+    for (const MenuSpec& menu : menuSpecs()) {
+        for (const MenuItemSpec& item : menu.items) {
+            if (item.kind == MenuItemSpec::Kind::Item && item.command == command) {
+                text = QString::fromUtf8(item.text);
+            }
+        }
+    }
+    ASSERT_NE(platform::qt::mainMenuBar(), nullptr);
+    for (QAction* title : platform::qt::mainMenuBar()->actions()) {
+        if (title->menu() == nullptr) {
+            continue;
+        }
+        for (QAction* item : title->menu()->actions()) {
+            if (!item->isSeparator() && item->text() == text) {
+                item->trigger();
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "no menu item for command " << command;
+}
+
+void pressKeyInField(int gadget, int key, Modifiers modifiers) {
+    QLineEdit* edit = fieldEdit(gadget);
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    QCoreApplication::processEvents();
+    Qt::KeyboardModifiers held;
+    if ((static_cast<unsigned>(modifiers) & static_cast<unsigned>(Modifiers::Shift)) != 0) {
+        held |= Qt::ShiftModifier;
+    }
+    if ((static_cast<unsigned>(modifiers) & static_cast<unsigned>(Modifiers::Ctrl)) != 0) {
+        held |= Qt::ControlModifier;
+    }
+    const Qt::Key qtKeyCode =
+        key == static_cast<int>(Key::Delete) ? Qt::Key_Delete : static_cast<Qt::Key>(key);
+    QTest::keyClick(edit, qtKeyCode, held);
+}
+
+void movePointer(int canvas, Point at) {
+    QCursor::setPos(canvasWidget(canvas)->mapToGlobal(QPoint(at.x, at.y)));
+    QCoreApplication::processEvents();
+}
+
+// As the system delivers a drag: to the window, which finds the widget under it, entering,
+// moving and dropping with either a copy or a move allowed.
+bool dropFiles(const std::vector<std::string>& paths, Point at) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) {
+        urls.push_back(QUrl::fromLocalFile(QString::fromUtf8(path)));
+    }
+    data.setUrls(urls);
+    QWidget* main = platform::qt::mainWindowWidget();
+    if (main == nullptr) {
+        ADD_FAILURE() << "no main window";
+        return false;
+    }
+    QWindow* window = main->windowHandle();
+    const QPoint point = platform::qt::clientArea(kMainWindow)->mapTo(main, QPoint(at.x, at.y));
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return false;
+    }
+    QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(QPointF(point), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return move.isAccepted() && drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
 void answerNextBox(const BoxInput& input) {

@@ -1,8 +1,13 @@
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
+#include "app/ui_layout.h"
+#include "platform/desktop/project_drop.h"
 #include "platform/ids.h"
 #include "support/scripted_platform.h"
 #include "tests/contract/driver.h"
@@ -128,6 +133,84 @@ void requestClose(int window) {
     scripted::pushClose(window);
 }
 
+void chooseMenuItem(int command) {
+    for (const MenuSpec& menu : scripted::desktop().menus) {
+        for (const MenuItemSpec& item : menu.items) {
+            if (item.kind == MenuItemSpec::Kind::Item && item.command == command) {
+                scripted::pushCommand(command);
+                return;
+            }
+        }
+    }
+}
+
+// The keys of the preview window are its own; the main window's shortcuts come before its
+// fields, and a letter without Ctrl is typed where the caret stands.
+void pressKeyInField(int gadget, int key, Modifiers modifiers) {
+    scripted::Desktop& d = scripted::desktop();
+    std::string* text = fieldText(gadget);
+    if (text == nullptr) {
+        return;
+    }
+    if (gadget != kFpsField) {
+        for (const ShortcutSpec& shortcut : d.shortcuts) {
+            if (shortcut.key == key && shortcut.modifiers == modifiers) {
+                scripted::pushCommand(shortcut.command);
+                return;
+            }
+        }
+    }
+    if (key == static_cast<int>(Key::Delete)) {
+        if (modifiers == Modifiers::None && !text->empty()) {
+            scripted::typeText(gadget, text->substr(1));
+        }
+        return;
+    }
+    if ((static_cast<unsigned>(modifiers) & static_cast<unsigned>(Modifiers::Ctrl)) != 0) {
+        return;
+    }
+    const char typed = modifiers == Modifiers::Shift
+                           ? static_cast<char>(key)
+                           : static_cast<char>(std::tolower(static_cast<unsigned char>(key)));
+    scripted::typeText(gadget, typed + *text);
+}
+
+void movePointer(int canvas, Point at) {
+    scripted::Desktop& d = scripted::desktop();
+    const auto found = d.canvases.find(canvas);
+    if (found == d.canvases.end()) {
+        return;
+    }
+    const Point client{found->second.x + at.x, found->second.y + at.y};
+    const bool inside = client.x >= 0 && client.x < kMainClientWidth && client.y >= 0 &&
+                        client.y < kMainClientHeight - kMenuBarHeight;
+    d.pointer = inside ? client : Point{-1, -1};
+}
+
+bool dropFiles(const std::vector<std::string>& paths, Point) {
+    std::vector<platform::desktop::DroppedFile> files;
+    for (const std::string& path : paths) {
+        files.push_back({path, [&path](std::size_t count) {
+                             const std::filesystem::path file(
+                                 std::u8string(path.begin(), path.end()));
+                             std::error_code error;
+                             if (!std::filesystem::is_regular_file(file, error)) {
+                                 return std::string();
+                             }
+                             std::string first(count, '\0');
+                             std::ifstream in(file, std::ios::binary);
+                             in.read(first.data(), static_cast<std::streamsize>(count));
+                             first.resize(static_cast<std::size_t>(in.gcount()));
+                             return first;
+                         }});
+    }
+    if (!platform::desktop::isProjectDrop(files)) {
+        return false;
+    }
+    scripted::desktop().events.push_back(openFileEvent(kMainWindow, paths.front()));
+    return true;
+}
+
 void answerNextBox(const BoxInput& input) {
     scripted::desktop().onNextModal = [input](scripted::Modal kind, std::string_view preset) {
         scripted::Desktop& d = scripted::desktop();
@@ -160,8 +243,20 @@ void actAfter(int delayMs, std::function<void()> action) {
     d.timedActions.insert(later, {at, std::move(action)});
 }
 
+// The canvas is white where no picture reaches.
 Image shownPixels(int canvas) {
-    return scripted::presentedImage(canvas);
+    const auto found = scripted::desktop().canvases.find(canvas);
+    if (found == scripted::desktop().canvases.end()) {
+        return scripted::presentedImage(canvas);
+    }
+    Image shown(found->second.width, found->second.height, rgb(255, 255, 255));
+    const Image presented = scripted::presentedImage(canvas);
+    for (int y = 0; y < std::min(shown.height(), presented.height()); ++y) {
+        for (int x = 0; x < std::min(shown.width(), presented.width()); ++x) {
+            shown.setPixel(x, y, presented.pixel(x, y));
+        }
+    }
+    return shown;
 }
 
 }  // namespace kelvaro::contract

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include "tests/contract/seam_fixture.h"
 
@@ -8,21 +9,27 @@ namespace {
 
 using WaitForEvents = SeamTest;
 
-// A due preview step must be neither missed nor taken early.
+// A due preview step must be neither missed nor taken early, nor much later.
 TEST_F(WaitForEvents, WithoutEventsEndsAtItsDeadlineAndNotBefore) {
-    for (const int ms : {1, 2, 7, 30}) {
+    for (const int ms : {0, 1, 2, 7, 30, 70}) {
         SCOPED_TRACE(ms);
         const std::int64_t deadline = platform::monotonicMillis() + ms;
         EXPECT_EQ(platform::waitEvent(deadline).type, EventType::None);
         EXPECT_GE(platform::monotonicMillis(), deadline);
+        EXPECT_LT(platform::monotonicMillis(), deadline + 40);
     }
 }
 
-// At rest the loop sleeps until the user does something: a wake that brings no event (here a
-// moment of the desktop's own) must not end the wait.
+// At rest the loop sleeps until the user does something: a wake that brings no event (a moment
+// of the desktop's own, a picture presented by the strip thread) must not end the wait.
 TEST_F(WaitForEvents, WithoutADeadlineOnlyAnEventEndsIt) {
+    const Image picture(20, 20, rgb(200, 30, 90));
     const std::int64_t start = platform::monotonicMillis();
     actAfter(20, [] {});
+    actAfter(30, [&picture] {
+        std::thread presenter([&picture] { platform::presentCanvas(kEditorCanvas, picture); });
+        presenter.join();
+    });
     actAfter(60, [] { pressButton(kEditorCanvas, Button::Left, {3, 4}); });
     const Event first = platform::waitEvent(std::nullopt);
     EXPECT_GE(platform::monotonicMillis() - start, 60);
@@ -32,6 +39,7 @@ TEST_F(WaitForEvents, WithoutADeadlineOnlyAnEventEndsIt) {
     EXPECT_EQ(first.y, 4);
     // The press's second kind was pending with it and waits for the next call.
     EXPECT_EQ(platform::waitEvent(std::nullopt).kind, GadgetEventKind::LeftClick);
+    EXPECT_EQ(shownPixels(kEditorCanvas).pixel(19, 19), rgb(200, 30, 90));
 }
 
 TEST_F(WaitForEvents, AnEventBeforeTheDeadlineEndsTheWaitAtOnce) {
@@ -46,6 +54,7 @@ TEST_F(WaitForEvents, AnEventBeforeTheDeadlineEndsTheWaitAtOnce) {
 TEST_F(WaitForEvents, ADeadlineAlreadyPastReturnsWhatIsPending) {
     const std::int64_t past = platform::monotonicMillis() - 10;
     EXPECT_EQ(platform::waitEvent(past).type, EventType::None);
+    EXPECT_LT(platform::monotonicMillis() - past, 30);
 
     pressButton(kStripCanvas, Button::Right, {8, 9});
     EXPECT_EQ(platform::waitEvent(past).kind, GadgetEventKind::RightButtonDown);

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <ole2.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +10,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "app/ui_layout.h"
 #include "platform/ids.h"
 #include "platform/win32/win32_internal.h"
 #include "tests/contract/driver.h"
@@ -169,6 +174,124 @@ void deliverPending() {
     }
 }
 
+// The modifiers are set in the thread's key state, which is where the accelerator table and the
+// controls read them.
+void holdModifiers(Modifiers modifiers) {
+    const bool ctrl =
+        (static_cast<unsigned>(modifiers) & static_cast<unsigned>(Modifiers::Ctrl)) != 0;
+    const bool shift =
+        (static_cast<unsigned>(modifiers) & static_cast<unsigned>(Modifiers::Shift)) != 0;
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+// The file list a drag from Explorer carries, as the one format it offers.
+class DroppedFiles final : public IDataObject {
+public:
+    explicit DroppedFiles(const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            packed_ += win32::toWide(path);
+            packed_.push_back(L'\0');
+        }
+        packed_.push_back(L'\0');
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
+            *object = static_cast<IDataObject*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (QueryGetData(format) != S_OK || medium == nullptr) {
+            return DV_E_FORMATETC;
+        }
+        const SIZE_T size = sizeof(DROPFILES) + packed_.size() * sizeof(wchar_t);
+        HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+        auto* bytes = static_cast<std::uint8_t*>(GlobalLock(drop));
+        DROPFILES header{};
+        header.pFiles = sizeof(DROPFILES);
+        header.fWide = TRUE;
+        std::memcpy(bytes, &header, sizeof header);
+        std::memcpy(bytes + sizeof header, packed_.data(), packed_.size() * sizeof(wchar_t));
+        GlobalUnlock(drop);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = drop;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        return format != nullptr && format->cfFormat == CF_HDROP &&
+                       (format->tymed & TYMED_HGLOBAL) != 0
+                   ? S_OK
+                   : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+        if (out != nullptr) {
+            out->ptd = nullptr;
+        }
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+
+private:
+    ULONG references_ = 1;
+    std::wstring packed_;
+};
+
+// The user's hand in the drag: it carries the files over the window for a moment, so that the
+// window sees them come in, then lets go.
+class LettingGo final : public IDropSource {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
+            *object = static_cast<IDropSource*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD) override {
+        if (escape) {
+            return DRAGDROP_S_CANCEL;
+        }
+        return ++asked_ > 2 ? DRAGDROP_S_DROP : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    ULONG references_ = 1;
+    int asked_ = 0;
+};
+
 }  // namespace
 
 void prepareProcess() {}
@@ -263,6 +386,54 @@ void requestClose(int window) {
     HWND hwnd = win32::clientWindow(window);
     ASSERT_NE(hwnd, nullptr);
     SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void chooseMenuItem(int command) {
+    HWND main = win32::gui().mainWindow;
+    ASSERT_NE(main, nullptr);
+    const UINT id = static_cast<UINT>(win32::kCommandIdBase + command);
+    ASSERT_NE(GetMenuState(GetMenu(main), id, MF_BYCOMMAND), static_cast<UINT>(-1))
+        << "no menu item for command " << command;
+    // What the menu sends once the user chose the item.
+    SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void pressKeyInField(int gadget, int key, Modifiers modifiers) {
+    HWND edit = fieldEdit(gadget);
+    ASSERT_NE(edit, nullptr);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    holdModifiers(modifiers);
+    const WPARAM virtualKey = key == static_cast<int>(Key::Delete) ? VK_DELETE : key;
+    // Posted: the loop's own delivery gives the shortcuts the key before the field.
+    PostMessageW(edit, WM_KEYDOWN, virtualKey, 1);
+    win32::dispatchPending();
+    PostMessageW(edit, WM_KEYUP, virtualKey, 1 | (1u << 30) | (1u << 31));
+    win32::dispatchPending();
+    holdModifiers(Modifiers::None);
+}
+
+void movePointer(int canvas, Point at) {
+    POINT screen{at.x, at.y};
+    ClientToScreen(canvasWindow(canvas), &screen);
+    SetCursorPos(screen.x, screen.y);
+    win32::dispatchPending();
+}
+
+bool dropFiles(const std::vector<std::string>& paths, Point at) {
+    HWND main = win32::gui().mainWindow;
+    if (main == nullptr) {
+        ADD_FAILURE() << "no main window";
+        return false;
+    }
+    POINT screen{at.x, at.y};
+    ClientToScreen(main, &screen);
+    SetCursorPos(screen.x, screen.y);
+    DroppedFiles files(paths);
+    LettingGo hand;
+    DWORD effect = DROPEFFECT_NONE;
+    const HRESULT result = DoDragDrop(&files, &hand, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    return result == DRAGDROP_S_DROP && effect == DROPEFFECT_COPY;
 }
 
 void answerNextBox(const BoxInput& input) {

@@ -1,5 +1,3 @@
-#include <thread>
-
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -23,53 +21,6 @@ TEST_F(MainWindowTest, ClickingTheStripGivesItTheFocus) {
     QWidget* canvas = gadgetWidget(kStripCanvas);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(canvas->hasFocus());
-}
-
-TEST_F(MainWindowTest, CanvasIsWhiteUntilAnImageIsPresentedFromAnyThread) {
-    QWidget* canvas = gadgetWidget(kStripCanvas);
-    EXPECT_EQ(canvas->grab().toImage().pixelColor(5, 5), QColor(Qt::white));
-
-    // Distinct channels catch a red/blue swap, distinct rows a flip.
-    Image image(90, 400);
-    for (int y = 0; y < 400; ++y) {
-        for (int x = 0; x < 90; ++x) {
-            image.setPixel(x, y, y < 200 ? rgb(200, 30, 90) : rgb(10, 120, 250));
-        }
-    }
-    std::thread presenter([&image] { presentCanvas(kStripCanvas, image); });
-    presenter.join();
-    QCoreApplication::processEvents();
-
-    const QImage shown = canvas->grab().toImage();
-    EXPECT_EQ(shown.pixelColor(5, 5), QColor(200, 30, 90));
-    EXPECT_EQ(shown.pixelColor(80, 399), QColor(10, 120, 250));
-}
-
-// Every column of a row of any width, the ones past the last whole group of four included,
-// keeps its three channels apart.
-TEST_F(MainWindowTest, PresentedPixelsArriveExactlyInEveryColumn) {
-    QWidget* canvas = gadgetWidget(kStripCanvas);
-    for (int width : {1, 4, 7, 9, 90}) {
-        SCOPED_TRACE(width);
-        Image image(width, 3);
-        for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < width; ++x) {
-                image.setPixel(x, y, rgb(255 - x, 17 * y + x % 7, (3 * x + y) % 256));
-            }
-        }
-        presentCanvas(kStripCanvas, image);
-        QCoreApplication::processEvents();
-        const QImage shown = canvas->grab().toImage();
-        for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < width; ++x) {
-                ASSERT_EQ(shown.pixelColor(x, y),
-                          QColor(255 - x, 17 * y + x % 7, (3 * x + y) % 256))
-                    << x << ", " << y;
-            }
-        }
-        EXPECT_EQ(shown.pixelColor(width == 90 ? 0 : width, width == 90 ? 3 : 0),
-                  QColor(Qt::white));
-    }
 }
 
 // The range itself is the desktops' shared arithmetic (tests/desktop); here, that Qt's bar takes

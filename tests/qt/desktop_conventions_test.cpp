@@ -189,35 +189,10 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(DropTest, OneProjectFileIsTakenAnywhereOnTheWindowAsAnOpenEvent) {
-    const QString project = file(QStringLiteral("Gehen mit Ümlaut.KVR"), "[Image0]\r\n");
-    const QPoint places[] = {{200, 240}, {450, 200}, {10, 10}, {140, 452}};
-    for (QPoint place : places) {
-        SCOPED_TRACE(place.x() * 1000 + place.y());
-        ASSERT_TRUE(dragAndDrop(*urls({QUrl::fromLocalFile(project)}), place));
-        const std::vector<Event> events = drainEvents();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].type, EventType::OpenFile);
-        EXPECT_EQ(events[0].window, kMainWindow);
-        EXPECT_EQ(events[0].path, QFile::encodeName(project).toStdString());
-    }
-    // The onion field stays as it was: the path is no text for it.
-    EXPECT_EQ(qobject_cast<QComboBox*>(gadgetWidget(kOnionCombo))->currentText(),
-              QStringLiteral("5"));
-}
-
-TEST_F(DropTest, AProjectWithoutItsNameIsKnownByItsFirstLine) {
-    const QString renamed = file(QStringLiteral("walk"), "[Image0]\r\nL\xE4nge0 = 5\r\n");
-    EXPECT_TRUE(dragAndDrop(*urls({QUrl::fromLocalFile(renamed)}), {200, 240}));
-    EXPECT_EQ(drainEvents().size(), 1u);
-}
-
-TEST_F(DropTest, AnythingElseIsRefused) {
+// Which files a drop opens is the contract's; here, what else Qt may hand over: a pipe by name
+// (never opened), a web address, a path as text, a drag that allows only a move.
+TEST_F(DropTest, WhatIsNoLocalFileToCopyIsRefused) {
     const QString project = file(QStringLiteral("walk.kvr"), "[Image0]\r\n");
-    const QString second = file(QStringLiteral("run.kvr"), "[Image0]\r\n");
-    const QString text = file(QStringLiteral("notes.txt"), "[Image1]\r\n");
-    const QString lfOnly = file(QStringLiteral("unix"), "[Image0]\n");
-    const QString kelvin = file(QStringLiteral("walk.\u212Avr"), "no project");
     const QString fifo = dir.filePath(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
@@ -229,13 +204,8 @@ TEST_F(DropTest, AnythingElseIsRefused) {
         Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
     };
     Case cases[] = {
-        {"two project files", urls({QUrl::fromLocalFile(project), QUrl::fromLocalFile(second)})},
         {"a file on the web", urls({QUrl(QStringLiteral("https://example.org/walk.kvr"))})},
-        {"another kind of file", urls({QUrl::fromLocalFile(text)})},
-        {"a first line without CR LF", urls({QUrl::fromLocalFile(lfOnly)})},
-        {"a Kelvin sign for the k", urls({QUrl::fromLocalFile(kelvin)})},
         {"a pipe, which is never opened", urls({QUrl::fromLocalFile(fifo)})},
-        {"the folder", urls({QUrl::fromLocalFile(dir.path())})},
         {"a path as text", std::move(plainText)},
         {"a project only to be moved", urls({QUrl::fromLocalFile(project)}), Qt::MoveAction},
     };

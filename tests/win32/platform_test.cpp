@@ -7,12 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,16 +18,16 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_internal.h"
 #include "preview/preview_layout.h"
-#include "tests/win32/main_window_setup.h"
+#include "tests/contract/main_window.h"
 
 namespace kelvaro {
 namespace {
 
 namespace win32 = platform::win32;
 
-using win32test::kEditorRect;
-using win32test::kStripBarRect;
-using win32test::kStripCanvasRect;
+const Rect kEditorRect = mainWindowGadgets().editorCanvas;
+const Rect kStripCanvasRect = mainWindowGadgets().stripCanvas;
+const Rect kStripBarRect = mainWindowGadgets().stripScrollBar;
 
 // Waits for the next event at most `millis`; a None event when nothing came.
 Event nextEvent(int millis = 300) {
@@ -64,20 +60,6 @@ void expectEvents(const std::vector<Event>& expected, const std::vector<Event>& 
 
 LPARAM pointAt(int x, int y) {
     return MAKELPARAM(x, y);
-}
-
-// Key presses for the accelerators: the modifiers are set in the thread's key state, which is
-// where the accelerator table reads them.
-void setModifiers(bool ctrl, bool shift, bool alt) {
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
-    keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
-    keys[VK_SHIFT] = shift ? 0x80 : 0;
-    keys[VK_LSHIFT] = shift ? 0x80 : 0;
-    keys[VK_MENU] = alt ? 0x80 : 0;
-    keys[VK_LMENU] = alt ? 0x80 : 0;
-    SetKeyboardState(keys);
 }
 
 // Runs `action` on the GUI thread once a modal box has taken over the message loop.
@@ -124,14 +106,13 @@ std::wstring windowText(HWND hwnd) {
 class Win32Platform : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(win32test::buildMainWindow(scrollBar_));
+        ASSERT_TRUE(platform::initialise());
+        scrollBar_ = contract::openFurnishedMainWindow(1000);
+        ASSERT_GE(scrollBar_, 0);
         drainEvents(20);
     }
 
-    void TearDown() override {
-        setModifiers(false, false, false);
-        platform::shutdown();
-    }
+    void TearDown() override { platform::shutdown(); }
 
     static HWND main() { return win32::gui().mainWindow; }
     static HWND gadget(int id) { return win32::gadgetWindow(id); }
@@ -180,18 +161,13 @@ TEST_F(Win32Platform, MenuShowsTextsWithShortcutLabels) {
     }
 }
 
-TEST_F(Win32Platform, MenuItemsToolbarButtonsAndCloseBoxReportInOrder) {
-    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(win32::kCommandIdBase + kCmdInfo, 0), 0);
+// What a toolbar button sends its window when clicked.
+TEST_F(Win32Platform, ToolbarButtonReportsItsCommand) {
     SendMessageW(win32::gui().toolbar, TB_PRESSBUTTON, win32::kCommandIdBase + kCmdSaveProject,
                  TRUE);
     SendMessageW(main(), WM_COMMAND, MAKEWPARAM(win32::kCommandIdBase + kCmdSaveProject, 0),
                  reinterpret_cast<LPARAM>(win32::gui().toolbar));
-    PostMessageW(main(), WM_CLOSE, 0, 0);
-    expectEvents(
-        {commandEvent(kCmdInfo), commandEvent(kCmdSaveProject), closeRequestEvent(kMainWindow)},
-        drainEvents());
-    EXPECT_TRUE(IsWindow(main())) << "the window stays open; the loop decides";
-    EXPECT_TRUE(platform::isWindowOpen(kMainWindow));
+    expectEvents({commandEvent(kCmdSaveProject)}, drainEvents());
 }
 
 TEST_F(Win32Platform, ToolbarIsFortyPixelsHighWithIconsAndTooltips) {
@@ -256,44 +232,6 @@ TEST_F(Win32Platform, StatusBarFieldsEndAtTheirSummedWidthsWithTheComboInside) {
     ClientToScreen(main(), &canvasBottom);
     EXPECT_GE(barArea.top, canvasBottom.y) << "the bar stays below the canvas";
     EXPECT_EQ("5", platform::gadgetText(kOnionCombo));
-}
-
-TEST_F(Win32Platform, CanvasPressesComeAsTwoEventsInOrder) {
-    struct Case {
-        const char* name;
-        UINT message;
-        WPARAM buttons;
-        std::vector<GadgetEventKind> kinds;
-    };
-    const Case cases[] = {
-        {"left press",
-         WM_LBUTTONDOWN,
-         MK_LBUTTON,
-         {GadgetEventKind::LeftButtonDown, GadgetEventKind::LeftClick}},
-        {"left double",
-         WM_LBUTTONDBLCLK,
-         MK_LBUTTON,
-         {GadgetEventKind::LeftButtonDown, GadgetEventKind::LeftDoubleClick}},
-        {"left release", WM_LBUTTONUP, 0, {GadgetEventKind::LeftButtonUp}},
-        {"right press",
-         WM_RBUTTONDOWN,
-         MK_RBUTTON,
-         {GadgetEventKind::RightButtonDown, GadgetEventKind::RightClick}},
-        {"right double",
-         WM_RBUTTONDBLCLK,
-         MK_RBUTTON,
-         {GadgetEventKind::RightButtonDown, GadgetEventKind::RightDoubleClick}},
-        {"right release", WM_RBUTTONUP, 0, {GadgetEventKind::RightButtonUp}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PostMessageW(gadget(kEditorCanvas), c.message, c.buttons, pointAt(30, 123));
-        std::vector<Event> expected;
-        for (GadgetEventKind kind : c.kinds) {
-            expected.push_back(gadgetEvent(kEditorCanvas, kind, 123));
-        }
-        expectEvents(expected, drainEvents());
-    }
 }
 
 TEST_F(Win32Platform, PressedCanvasHoldsThePointerUntilTheRelease) {
@@ -365,64 +303,6 @@ TEST_F(Win32Platform, ScrollBarMovedByTheUserReportsItsHandle) {
     EXPECT_TRUE(drainEvents().empty()) << "the program's own moves report nothing";
 }
 
-TEST_F(Win32Platform, ShortcutsActBeforeTheFocusedFieldWithExactModifiers) {
-    struct Case {
-        const char* name;
-        WPARAM key;
-        bool ctrl;
-        bool shift;
-        int command;  // -1: none
-    };
-    const Case cases[] = {
-        {"Ctrl+N", 'N', true, false, kCmdNew},
-        {"Ctrl+O", 'O', true, false, kCmdLoadProject},
-        {"Ctrl+S", 'S', true, false, kCmdSaveProject},
-        {"Shift+N", 'N', false, true, kCmdNewFrame},
-        {"Shift+B", 'B', false, true, kCmdCreateSeries},
-        {"Shift+E", 'E', false, true, kCmdRemoveFrame},
-        {"Delete", VK_DELETE, false, false, kCmdRemoveFrame},
-        {"Ctrl+V", 'V', true, false, kCmdPreview},
-        {"Ctrl+E", 'E', true, false, kCmdExportImages},
-        {"Ctrl+Shift+N", 'N', true, true, -1},
-        {"Shift+Delete", VK_DELETE, false, true, -1},
-        {"plain N", 'N', false, false, -1},
-    };
-    SetActiveWindow(main());
-    SetFocus(comboEdit());
-    SendMessageW(comboEdit(), EM_SETSEL, 0, 0);
-    ASSERT_EQ(main(), GetActiveWindow());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        setModifiers(c.ctrl, c.shift, false);
-        PostMessageW(comboEdit(), WM_KEYDOWN, c.key, 1);
-        const std::vector<Event> events = drainEvents();
-        std::vector<Event> commands;
-        for (const Event& event : events) {
-            if (event.type == EventType::Command) {
-                commands.push_back(event);
-            }
-        }
-        if (c.command < 0) {
-            EXPECT_TRUE(commands.empty());
-        } else {
-            expectEvents({commandEvent(c.command)}, commands);
-        }
-    }
-    setModifiers(false, false, false);
-    // The caret stood before the "5": Delete would have taken it, Shift+N typed a capital.
-    EXPECT_EQ("n5", platform::gadgetText(kOnionCombo)) << "only the plain N reached the field";
-}
-
-TEST_F(Win32Platform, ShortcutsRestWhileThePreviewIsActive) {
-    ASSERT_TRUE(platform::openPreviewWindow(previewWindowSpec()));
-    ASSERT_EQ(win32::gui().previewWindow, GetActiveWindow());
-    setModifiers(true, false, false);
-    PostMessageW(gadget(kFpsField), WM_KEYDOWN, 'N', 1);
-    for (const Event& event : drainEvents()) {
-        EXPECT_NE(EventType::Command, event.type) << describe(event);
-    }
-}
-
 TEST_F(Win32Platform, PreviewWindowIsOwnedCentredAndReportsItsGadgets) {
     const PreviewWindowSpec spec = previewWindowSpec();
     ASSERT_TRUE(platform::openPreviewWindow(spec));
@@ -472,101 +352,6 @@ TEST_F(Win32Platform, PreviewWindowIsOwnedCentredAndReportsItsGadgets) {
     EXPECT_EQ("", platform::gadgetText(kFpsField));
 }
 
-// The pixels a canvas shows, read back from its window.
-std::vector<COLORREF> shownPixels(HWND canvas, int width, int height) {
-    std::vector<COLORREF> pixels;
-    HDC dc = GetDC(canvas);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            pixels.push_back(GetPixel(dc, x, y));
-        }
-    }
-    ReleaseDC(canvas, dc);
-    return pixels;
-}
-
-// A picture whose width leaves the rows two bytes short of a multiple of four, with every
-// pixel different.
-Image patternImage(int width, int height) {
-    Image image(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* pixel = image.row(y) + x * Image::kBytesPerPixel;
-            pixel[0] = static_cast<std::uint8_t>(x * 5);      // blue
-            pixel[1] = static_cast<std::uint8_t>(y * 7);      // green
-            pixel[2] = static_cast<std::uint8_t>(x * 3 + y);  // red
-        }
-    }
-    return image;
-}
-
-void expectShown(const Image& image, HWND canvas) {
-    const std::vector<COLORREF> shown = shownPixels(canvas, image.width(), image.height());
-    int wrong = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const std::uint8_t* pixel = image.row(y) + x * Image::kBytesPerPixel;
-            const COLORREF expected = RGB(pixel[2], pixel[1], pixel[0]);
-            if (shown[static_cast<std::size_t>(y * image.width() + x)] != expected && ++wrong < 5) {
-                ADD_FAILURE() << "pixel " << x << "," << y;
-            }
-        }
-    }
-    EXPECT_EQ(0, wrong);
-}
-
-TEST_F(Win32Platform, PresentedImageIsShownExactlyFromAnyThread) {
-    const Image first = patternImage(50, 20);
-    platform::presentCanvas(kEditorCanvas, first);
-    nextEvent(100);
-    expectShown(first, gadget(kEditorCanvas));
-
-    const Image second = patternImage(90, 33);
-    std::thread presenter([&] { platform::presentCanvas(kStripCanvas, second); });
-    presenter.join();
-    EXPECT_TRUE(drainEvents(100).empty()) << "painting is no event";
-    expectShown(second, gadget(kStripCanvas));
-    HDC dc = GetDC(gadget(kStripCanvas));
-    EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, 89, 35)) << "below the picture the canvas is white";
-    ReleaseDC(gadget(kStripCanvas), dc);
-}
-
-TEST_F(Win32Platform, WaitEndsAtItsDeadline) {
-    for (int millis : {0, 20, 70}) {
-        SCOPED_TRACE(millis);
-        const std::int64_t start = platform::monotonicMillis();
-        const Event event = platform::waitEvent(start + millis);
-        const std::int64_t waited = platform::monotonicMillis() - start;
-        EXPECT_EQ(EventType::None, event.type);
-        EXPECT_GE(waited, millis);
-        EXPECT_LT(waited, millis + 40);
-    }
-    const std::int64_t start = platform::monotonicMillis();
-    EXPECT_EQ(EventType::None, platform::waitEvent(start - 100).type) << "a deadline in the past";
-    EXPECT_LT(platform::monotonicMillis() - start, 20);
-}
-
-TEST_F(Win32Platform, WaitWithoutDeadlineReturnsOnlyForAnEvent) {
-    HWND canvas = gadget(kEditorCanvas);
-    const Image image = patternImage(10, 10);
-    const std::int64_t start = platform::monotonicMillis();
-    // Painting wakes the thread but is no event; only the click ends the wait.
-    std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        platform::presentCanvas(kEditorCanvas, image);
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        PostMessageW(canvas, WM_RBUTTONDOWN, MK_RBUTTON, pointAt(1, 9));
-    });
-    const Event event = platform::waitEvent(std::nullopt);
-    const std::int64_t waited = platform::monotonicMillis() - start;
-    other.join();
-    EXPECT_EQ(describe(gadgetEvent(kEditorCanvas, GadgetEventKind::RightButtonDown, 9)),
-              describe(event));
-    EXPECT_GE(waited, 145);
-    expectShown(image, canvas);
-    drainEvents();
-}
-
 struct BoxKey {
     const char* name;
     UINT message;
@@ -574,13 +359,12 @@ struct BoxKey {
     Answer answer;
 };
 
-TEST_F(Win32Platform, QuestionBoxHasGermanButtonsAndAnswersEachKey) {
+// The answers to the plain keys are the contract's; Alt with the underlined letter is the
+// system's way to a button.
+TEST_F(Win32Platform, QuestionBoxHasGermanButtonsAndAnswersAltWithTheUnderlinedLetter) {
     const BoxKey cases[] = {
-        {"Enter", WM_KEYDOWN, VK_RETURN, Answer::Yes},
-        {"J", WM_CHAR, L'j', Answer::Yes},
-        {"N", WM_CHAR, L'n', Answer::No},
         {"Alt+N", WM_SYSCHAR, L'n', Answer::No},
-        {"Escape", WM_KEYDOWN, VK_ESCAPE, Answer::Cancel},
+        {"Alt+J", WM_SYSCHAR, L'j', Answer::Yes},
     };
     for (const BoxKey& c : cases) {
         SCOPED_TRACE(c.name);
@@ -605,7 +389,8 @@ TEST_F(Win32Platform, QuestionBoxHasGermanButtonsAndAnswersEachKey) {
     }
 }
 
-TEST_F(Win32Platform, InputBoxReturnsTheConfirmedTextOrNothing) {
+// Its text and answers are the contract's; the box itself offers no close box to end it by.
+TEST_F(Win32Platform, InputBoxHasNoCloseBox) {
     struct Case {
         const char* name;
         std::wstring typed;
@@ -614,8 +399,6 @@ TEST_F(Win32Platform, InputBoxReturnsTheConfirmedTextOrNothing) {
     };
     const Case cases[] = {
         {"confirmed unchanged", L"", VK_RETURN, "5"},
-        {"typed after the preset", L"2", VK_RETURN, "52"},
-        {"escaped", L"2", VK_ESCAPE, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -726,45 +509,6 @@ TEST(FileDrop, NamesAreReadFromTheDropList) {
     EXPECT_EQ(names, win32::filesOfDrop(drop));
     GlobalFree(drop);
     EXPECT_TRUE(win32::filesOfDrop(nullptr).empty());
-}
-
-TEST(FileDrop, OpensExactlyOneProjectByItsNameOrItsFirstLine) {
-    const std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / "kelvaro_drop";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "ohne_endung", std::ios::binary) << "[Image0]\r\nL\xe4nge0 = 1\r\n";
-    std::ofstream(folder / "notiz", std::ios::binary) << "[Image1]\r\n";
-    const std::wstring unnamed = (folder / "ohne_endung").wstring();
-    const std::wstring other = (folder / "notiz").wstring();
-    struct Case {
-        const char* name;
-        std::vector<std::wstring> files;
-        bool opens;
-    };
-    // Which names and first lines count is decided for every desktop alike (tests/desktop); here,
-    // that the names reach it from UTF-16 and the first line from the file on disk.
-    const Case cases[] = {
-        {"a project by its name, even one not there", {L"C:\\x\\Gr\u00F6\u00DFe.kvr"}, true},
-        {"a Kelvin sign is no k", {L"C:\\x\\walk.\u212Avr"}, false},
-        {"two projects", {L"C:\\a.kvr", L"C:\\b.kvr"}, false},
-        {"a project that lost its name", {unnamed}, true},
-        {"a file that does not begin like a project", {other}, false},
-        {"the folder", {folder.wstring()}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.opens ? c.files.front() : std::wstring(), win32::droppedProjectPath(c.files));
-    }
-    std::filesystem::remove_all(folder);
-}
-
-TEST_F(Win32Platform, PointerOverTheMainWindowIsInClientCoordinates) {
-    POINT at{100, 140};
-    ClientToScreen(main(), &at);
-    SetCursorPos(at.x, at.y);
-    const Point pointer = platform::pointerOverMainWindow();
-    EXPECT_EQ(100, pointer.x);
-    EXPECT_EQ(140, pointer.y);
 }
 
 }  // namespace

@@ -15,15 +15,15 @@
 #include "platform/win32/scale.h"
 #include "platform/win32/win32_internal.h"
 #include "preview/preview_layout.h"
-#include "tests/win32/main_window_setup.h"
+#include "tests/contract/main_window.h"
 
 namespace kelvaro {
 namespace {
 
 namespace win32 = platform::win32;
 
-using win32test::kEditorRect;
-using win32test::kStripCanvasRect;
+const Rect kEditorRect = mainWindowGadgets().editorCanvas;
+const Rect kStripCanvasRect = mainWindowGadgets().stripCanvas;
 constexpr int kScales[] = {96, 120, 144, 192};
 
 std::wstring textOf(HWND hwnd) {
@@ -65,8 +65,8 @@ protected:
     void SetUp() override {
         dpi = GetParam();
         win32::gui().forcedDpi = dpi;
-        int scrollBar = -1;
-        ASSERT_TRUE(win32test::buildMainWindow(scrollBar));
+        ASSERT_TRUE(platform::initialise());
+        ASSERT_GE(contract::openFurnishedMainWindow(1000), 0);
         ASSERT_TRUE(platform::openPreviewWindow(previewWindowSpec()));
     }
     void TearDown() override {

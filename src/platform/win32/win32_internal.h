@@ -88,6 +88,9 @@ std::wstring toWide(std::string_view text);
 std::string toUtf8(std::wstring_view text);
 
 void pushEvent(const Event& event);
+// Delivers everything the system holds for this thread as the loop does, shortcuts and the
+// wheel's routing included; the window procedures queue events.
+void dispatchPending();
 
 HWND gadgetWindow(int gadget);
 int gadgetOfWindow(HWND hwnd);  // -1 when it is none

@@ -49,17 +49,6 @@ void deliver(MSG& message) {
     DispatchMessageW(&message);
 }
 
-// Delivers everything the system holds for this thread; the window procedures queue events.
-void dispatchPending() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            continue;
-        }
-        deliver(message);
-    }
-}
-
 // Windows steps its timers in 15.6 ms unless asked for finer ones, which costs power: the finer
 // step is held only while a timed wait is pending (a drag, a playing preview).
 void holdFineTimer(bool fine) {
@@ -77,6 +66,16 @@ void holdFineTimer(bool fine) {
 GuiState& gui() {
     static GuiState state;
     return state;
+}
+
+void dispatchPending() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            continue;
+        }
+        deliver(message);
+    }
 }
 
 std::wstring toWide(std::string_view text) {
