@@ -12,12 +12,9 @@ namespace kelvaro::platform {
 
 namespace win32 {
 
-HWND createPreviewWindowHandle(const PreviewWindowSpec& spec, HWND owner);
 int createScrollBarHandle(HWND parent, int canvas, Rect rect, int minimum, int maximum,
                           int pageLength);
 void setScrollBarHandle(int handle, int maximum, int pageLength, int position);
-
-namespace {
 
 HWND createControl(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
                    Rect rect, HWND parent, int gadget) {
@@ -34,6 +31,8 @@ HWND createControl(const wchar_t* className, std::string_view text, DWORD style,
     }
     return hwnd;
 }
+
+namespace {
 
 void forgetGadgetsOf(HWND window) {
     for (auto it = gui().logicalRects.begin(); it != gui().logicalRects.end();) {
@@ -100,88 +99,6 @@ std::string gadgetText(int gadget) {
     const int copied = GetWindowTextW(hwnd, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
     return win32::toUtf8(text);
-}
-
-int sliderPosition(int gadget) {
-    HWND slider = gadget == kPreviewSlider ? win32::gadgetWindow(gadget) : nullptr;
-    return slider != nullptr ? static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0)) : 0;
-}
-
-void setSliderRange(int gadget, int minimum, int maximum) {
-    if (HWND slider = gadget == kPreviewSlider ? win32::gadgetWindow(gadget) : nullptr;
-        slider != nullptr) {
-        SendMessageW(slider, TBM_SETRANGEMIN, FALSE, minimum);
-        SendMessageW(slider, TBM_SETRANGEMAX, TRUE, maximum);
-        win32::gui().lastSliderPosition = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
-    }
-}
-
-void setSliderPosition(int gadget, int position) {
-    if (HWND slider = gadget == kPreviewSlider ? win32::gadgetWindow(gadget) : nullptr;
-        slider != nullptr) {
-        SendMessageW(slider, TBM_SETPOS, TRUE, position);
-        win32::gui().lastSliderPosition = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
-    }
-}
-
-bool isToggleDown(int gadget) {
-    HWND button = gadget == kPlayButton ? win32::gadgetWindow(gadget) : nullptr;
-    return button != nullptr && SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-void setToggleDown(int gadget, bool down) {
-    if (HWND button = gadget == kPlayButton ? win32::gadgetWindow(gadget) : nullptr;
-        button != nullptr) {
-        SendMessageW(button, BM_SETCHECK, down ? BST_CHECKED : BST_UNCHECKED, 0);
-    }
-}
-
-bool openPreviewWindow(const PreviewWindowSpec& spec) {
-    win32::GuiState& state = win32::gui();
-    HWND owner = state.mainWindow;
-    if (owner == nullptr || spec.clientWidth <= 0 || spec.clientHeight <= 0) {
-        return false;
-    }
-    closeWindow(kPreviewWindow);
-    HWND window = win32::createPreviewWindowHandle(spec, owner);
-    if (window == nullptr) {
-        return false;
-    }
-    state.previewWindow = window;
-    state.quiet = true;
-    win32::createCanvasWindow(kPreviewCanvas, window, spec.canvas, false);
-
-    win32::registerGadget(kPreviewSlider, nullptr);
-    // Both sides flat: a thumb without a pointed side.
-    HWND slider =
-        win32::createControl(TRACKBAR_CLASSW, "", WS_TABSTOP | TBS_HORZ | TBS_NOTICKS | TBS_BOTH, 0,
-                             spec.slider, window, kPreviewSlider);
-    if (slider != nullptr) {
-        SendMessageW(slider, TBM_SETRANGEMIN, FALSE, spec.sliderMin);
-        SendMessageW(slider, TBM_SETRANGEMAX, TRUE, spec.sliderMax);
-        state.lastSliderPosition = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
-    }
-    win32::registerGadget(kPreviewSlider, slider);
-
-    win32::registerGadget(kPlayButton, nullptr);
-    win32::registerGadget(kPlayButton,
-                          win32::createControl(L"BUTTON", spec.playCaption,
-                                               WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0,
-                                               spec.playButton, window, kPlayButton));
-
-    win32::createControl(L"STATIC", spec.fpsLabelText, SS_LEFT, 0, spec.fpsLabel, window, -1);
-
-    win32::registerGadget(kFpsField, nullptr);
-    win32::registerGadget(
-        kFpsField,
-        win32::createControl(L"EDIT", spec.fpsText, WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT,
-                             WS_EX_CLIENTEDGE, spec.fpsField, window, kFpsField));
-    state.quiet = false;
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
-    SetForegroundWindow(window);
-    SetActiveWindow(window);
-    return true;
 }
 
 void closeWindow(int window) {

@@ -17,10 +17,6 @@ namespace win32 {
 namespace {
 
 constexpr wchar_t kMainClass[] = L"KelvaroMainWindow";
-constexpr wchar_t kPreviewClass[] = L"KelvaroPreviewWindow";
-// A title bar with the system menu and the close box; no minimise or maximise box, no sizing
-// border.
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr int kComboId = kGadgetIdBase + kOnionCombo;
 
 // The control that had the keyboard when the window lost the activation gets it back with it.
@@ -28,8 +24,6 @@ HWND& savedFocus() {
     static HWND focus = nullptr;
     return focus;
 }
-
-void rescaleWindow(HWND window, int dpi, const RECT* suggested);
 
 LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
@@ -68,27 +62,6 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             break;
         default:
             break;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK previewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
-    if (handleChildNotification(hwnd, message, wParam, lParam, result)) {
-        return result;
-    }
-    if (message == WM_CLOSE) {
-        pushEvent(closeRequestEvent(kPreviewWindow));
-        return 0;
-    }
-    if (message == WM_DPICHANGED) {
-        rescaleWindow(hwnd, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
-        return 0;
-    }
-    if (message == WM_CTLCOLORSTATIC) {
-        // The label sits on the window's own face.
-        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -204,9 +177,7 @@ bool registerWindowClasses(HINSTANCE instance) {
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         return false;
     }
-    windowClass.lpfnWndProc = previewProc;
-    windowClass.lpszClassName = kPreviewClass;
-    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return registerPreviewWindowClass(instance);
 }
 
 bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -333,30 +304,6 @@ HWND createMainWindowHandle(const MainWindowSpec& spec) {
     if (window != nullptr) {
         gui().logicalClients[window] = client;
         settleScale(window, 0, dpi);
-    }
-    return window;
-}
-
-HWND createPreviewWindowHandle(const PreviewWindowSpec& spec, HWND owner) {
-    const int dpi = dpiOf(owner);
-    const SIZE client{spec.clientWidth, spec.clientHeight};
-    const SIZE size = frameSize(client, WS_EX_DLGMODALFRAME, dpi);
-    const int width = static_cast<int>(size.cx);
-    const int height = static_cast<int>(size.cy);
-    // Centred over the owner, then pushed right and down as far as needed to keep the title bar
-    // reachable.
-    RECT ownerRect;
-    GetWindowRect(owner, &ownerRect);
-    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int x = std::max<int>(work.left, (ownerRect.left + ownerRect.right - width) / 2);
-    const int y = std::max<int>(work.top, (ownerRect.top + ownerRect.bottom - height) / 2);
-    HWND window =
-        CreateWindowExW(WS_EX_DLGMODALFRAME, kPreviewClass, toWide(spec.title).c_str(),
-                        kWindowStyle, x, y, width, height, owner, nullptr, gui().instance, nullptr);
-    if (window != nullptr) {
-        gui().logicalClients[window] = client;
-        settleScale(window, WS_EX_DLGMODALFRAME, dpi);
     }
     return window;
 }
@@ -653,8 +600,6 @@ void setStatusFieldText(int field, std::string_view text) {
 
 namespace win32 {
 
-namespace {
-
 // A window moved to a monitor of another scale (or whose monitor changed its scale) takes the
 // size the system suggests and places its furniture again at the new scale, from the logical
 // rectangles it was built from. The toolbar and the status bar are built anew; what the user
@@ -709,8 +654,6 @@ void rescaleWindow(HWND window, int dpi, const RECT* suggested) {
     }
     InvalidateRect(window, nullptr, TRUE);
 }
-
-}  // namespace
 
 }  // namespace win32
 

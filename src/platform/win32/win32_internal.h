@@ -100,9 +100,25 @@ HWND clientWindow(int window);
 // Registers a control under its gadget number, destroying an earlier one.
 void registerGadget(int gadget, HWND hwnd);
 
+// A title bar with the system menu and the close box; no minimise or maximise box, no sizing
+// border: both windows'.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+
 // Window classes of this implementation, registered by initialise().
 bool registerCanvasClass(HINSTANCE instance);
 bool registerWindowClasses(HINSTANCE instance);
+bool registerPreviewWindowClass(HINSTANCE instance);
+
+// The outer size of a window whose client area is `client` logical pixels at `dpi`.
+SIZE frameSize(SIZE client, DWORD exStyle, int dpi);
+// Gives a new window the scale of the monitor the system put it on.
+void settleScale(HWND window, DWORD exStyle, int dpi);
+// Lays a window out anew at a monitor's new scale (WM_DPICHANGED), in the size suggested.
+void rescaleWindow(HWND window, int dpi, const RECT* suggested);
+// A common control as a gadget (or -1 for none) of `parent`, placed in logical pixels, with the
+// control font of the parent's scale.
+HWND createControl(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
+                   Rect rect, HWND parent, int gadget);
 HWND createCanvasWindow(int gadget, HWND parent, Rect rect, bool takesFocus);
 // Sends a wheel message to the canvas under the pointer (or to the one beside a scroll bar
 // under it); false when there is none.
