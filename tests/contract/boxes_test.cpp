@@ -70,6 +70,12 @@ protected:
     std::filesystem::path folder;
 };
 
+// Paths travel as UTF-8 on every desktop.
+std::string utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 // The path comes back as chosen: no extension is added, an existing file is taken without a
 // question, and the open dialog takes a name that does not exist.
 TEST_F(FileDialogs, ReturnTheChosenPathOrNothingWhenCancelled) {
@@ -88,16 +94,24 @@ TEST_F(FileDialogs, ReturnTheChosenPathOrNothingWhenCancelled) {
         {"open a name that does not exist", Kind::Open, "fehlt.kvr", BoxKey::Enter, true},
         {"save cancelled", Kind::Save, "neu", BoxKey::Escape, false},
         {"open cancelled", Kind::Open, "", BoxKey::Escape, false},
+        {"save under a name beyond ASCII", Kind::Save, "Gr\u00F6\u00DFe.kvr", BoxKey::Enter, true},
+        {"open a name beyond ASCII", Kind::Open, "\u00DCmlaut \u20AC.kvr", BoxKey::Enter, true},
     };
     const FileFilter projects{"Kelvaro Projekt", "*.kvr"};
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = *c.typed != '\0' ? (folder / c.typed).string() : std::string();
+        const std::string typed(c.typed);
+        const std::string path = typed.empty()
+                                     ? std::string()
+                                     : utf8(folder / std::u8string(typed.begin(), typed.end()));
         answerNextBox({path, c.key});
         const std::string result = c.kind == Kind::Save
                                        ? platform::saveFileDialog("Projekt speichern", projects)
                                        : platform::openFileDialog("Projekt laden", projects);
         EXPECT_EQ(result, c.chosen ? path : std::string());
+        // Relative paths the program was started with must still mean the same files.
+        EXPECT_EQ(std::filesystem::current_path(), workingFolder) << "the working folder stays";
     }
     EXPECT_TRUE(drainEvents().empty());
 }

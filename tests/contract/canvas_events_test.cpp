@@ -84,16 +84,38 @@ TEST_F(CanvasEvents, WheelReportsWholeNotchesTruncatedTowardZero) {
     };
     const Case cases[] = {{120, 1},   {240, 2}, {-120, -1}, {119, 0},
                           {-239, -1}, {0, 0},   {360, 3},   {-360, -3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.angleDelta);
-        turnWheel(kStripCanvas, {20, 77}, c.angleDelta);
+    for (const int canvas : {kEditorCanvas, kStripCanvas}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.angleDelta);
+            SCOPED_TRACE(canvas);
+            turnWheel(canvas, {20, 77}, c.angleDelta);
+            const std::vector<Event> events = drainEvents();
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].type, EventType::Gadget);
+            EXPECT_EQ(events[0].gadget, canvas);
+            EXPECT_EQ(events[0].kind, GadgetEventKind::Wheel);
+            EXPECT_EQ(events[0].y, 77);
+            EXPECT_EQ(events[0].wheelNotches, c.notches);
+        }
+    }
+}
+
+// The bar scrolls the strip's content, so the wheel over it scrolls as it does over the strip.
+TEST_F(CanvasEvents, WheelOverTheStripsScrollBarIsTheStripsWheel) {
+    const MainWindowGadgets gadgets = mainWindowGadgets();
+    const int barToCanvas = gadgets.stripScrollBar.y - gadgets.stripCanvas.y;
+    for (const int angleDelta : {120, -360}) {
+        SCOPED_TRACE(angleDelta);
+        turnWheelOverScrollBar(stripScrollBar, {5, 77}, angleDelta);
         const std::vector<Event> events = drainEvents();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].type, EventType::Gadget);
         EXPECT_EQ(events[0].gadget, kStripCanvas);
         EXPECT_EQ(events[0].kind, GadgetEventKind::Wheel);
-        EXPECT_EQ(events[0].wheelNotches, c.notches);
+        EXPECT_EQ(events[0].y, 77 + barToCanvas);
+        EXPECT_EQ(events[0].wheelNotches, angleDelta / 120);
     }
+    EXPECT_EQ(platform::scrollBarPosition(stripScrollBar), 0) << "the bar itself stays";
 }
 
 // The loop takes one event a pass, so a click is seen over three passes, in order.

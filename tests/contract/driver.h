@@ -23,7 +23,7 @@ enum class Press { First, SecondOfDouble };
 enum class BoxKey { Enter, Escape, YesLetter, NoLetter };
 
 // What the user does on the next box or dialog once it shows: types `typed` (after an input
-// box's preset, or as a file dialog's whole name), then presses `key`.
+// box's preset, or as a file dialog's whole name, UTF-8), then presses `key`.
 struct BoxInput {
     std::string typed;
     BoxKey key = BoxKey::Enter;
@@ -41,19 +41,28 @@ void pressButton(int canvas, Button button, Point at, Press press = Press::First
 void releaseButton(int canvas, Button button, Point at);
 // In the desktop's wheel units: 120 is one notch, positive away from the user.
 void turnWheel(int canvas, Point at, int angleDelta);
+// The same with the pointer over a scroll bar, `at` in the bar's own coordinates.
+void turnWheelOverScrollBar(int handle, Point at, int angleDelta);
 
-// The user selects all of a text gadget's text and deletes it, then types, one key a character.
+// The user selects all of a text gadget's text and deletes it, or types after its last
+// character, one key a character.
 void clearField(int gadget);
 void typeIntoField(int gadget, std::string_view text);
 
 // The user moves a control by one of its own steps: a page of a scroll bar (a click beside its
 // thumb), one step of a slider (an arrow key), a click on a toggle button.
 void pageScrollBarDown(int handle);
+// A scroll bar moved by one line (its arrow below the thumb), and sent to its end (the End key).
+void stepScrollBarDown(int handle);
+void scrollBarToEnd(int handle);
 void stepSliderRight(int gadget);
 void clickToggle(int gadget);
 
 // The window's close box.
 void requestClose(int window);
+
+// The user clicks the main window's toolbar button of `command`.
+void clickToolbarButton(int command);
 
 // The user opens the main window's menus and chooses the item of `command`.
 void chooseMenuItem(int command);

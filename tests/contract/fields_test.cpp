@@ -58,6 +58,19 @@ TEST_F(FieldEdits, EachEditReportsOneChangeAndTheTextReadsBack) {
     }
 }
 
+// Typing goes on after what the field shows; the onion field still takes three characters.
+TEST_F(FieldEdits, TypingAfterTheTextAppendsToItUpToTheLimit) {
+    typeIntoField(kOnionCombo, "12");
+    EXPECT_EQ(platform::gadgetText(kOnionCombo), "512");
+    expectReports(kOnionCombo, 2, GadgetEventKind::Changed);
+    typeIntoField(kOnionCombo, "7");
+    EXPECT_EQ(platform::gadgetText(kOnionCombo), "512");
+    expectReports(kOnionCombo, 0);
+    typeIntoField(kFpsField, "5");
+    EXPECT_EQ(platform::gadgetText(kFpsField), "205");
+    expectReports(kFpsField, 1, GadgetEventKind::Changed);
+}
+
 TEST_F(FieldEdits, ProgrammaticChangesReportNothing) {
     EXPECT_EQ(platform::gadgetText(kOnionCombo), "5");
     EXPECT_EQ(platform::gadgetText(kFpsField), "20");
@@ -65,6 +78,10 @@ TEST_F(FieldEdits, ProgrammaticChangesReportNothing) {
     platform::setSliderPosition(kPreviewSlider, 3);
     platform::setSliderRange(kPreviewSlider, 0, 1);  // clamps the position
     platform::setToggleDown(kPlayButton, true);
+    platform::setScrollBar(stripScrollBar, 300, 400, 50);
+    EXPECT_EQ(platform::scrollBarPosition(stripScrollBar), 0) << "a page longer than the range";
+    platform::setScrollBar(stripScrollBar, 1000, 400, 700);
+    EXPECT_EQ(platform::scrollBarPosition(stripScrollBar), 600) << "the last page ends at 1000";
     platform::setScrollBar(stripScrollBar, 1000, 400, 100);
     platform::setStatusFieldText(kAngleField, "Winkel: 90\u00B0");
     platform::presentCanvas(kEditorCanvas, Image(400, 400, rgb(255, 255, 255)));
@@ -95,6 +112,21 @@ TEST_F(FieldEdits, EachUserMoveOfAControlReportsOneChange) {
         expectReports(stripScrollBar, step.reports, GadgetEventKind::Changed);
         EXPECT_EQ(platform::scrollBarPosition(stripScrollBar), step.position);
     }
+    platform::setScrollBar(stripScrollBar, 1000, 400, 0);
+    for (const Step step : {Step{1, 1}, Step{2, 1}}) {
+        SCOPED_TRACE(step.position);
+        stepScrollBarDown(stripScrollBar);
+        expectReports(stripScrollBar, step.reports, GadgetEventKind::Changed);
+        EXPECT_EQ(platform::scrollBarPosition(stripScrollBar), step.position);
+    }
+    for (const Step step : {Step{600, 1}, Step{600, 0}}) {
+        SCOPED_TRACE(step.position);
+        scrollBarToEnd(stripScrollBar);
+        expectReports(stripScrollBar, step.reports, GadgetEventKind::Changed);
+        EXPECT_EQ(platform::scrollBarPosition(stripScrollBar), step.position);
+    }
+    stepScrollBarDown(stripScrollBar);
+    expectReports(stripScrollBar, 0);
     for (const Step step : {Step{4, 1}, Step{4, 0}}) {
         SCOPED_TRACE(step.position);
         stepSliderRight(kPreviewSlider);

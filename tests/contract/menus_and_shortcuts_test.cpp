@@ -42,6 +42,22 @@ TEST_F(Menus, EveryItemDeliversItsCommandInTheOrderChosen) {
     EXPECT_TRUE(platform::isWindowOpen(kMainWindow));
 }
 
+using Toolbar = SeamTest;
+
+TEST_F(Toolbar, EveryButtonDeliversItsCommandOnceInTheOrderClicked) {
+    std::vector<int> clicked;
+    for (const ToolbarButtonSpec& button : toolbarSpecs()) {
+        if (!button.separator) {
+            clickToolbarButton(button.command);
+            clicked.push_back(button.command);
+        }
+    }
+    ASSERT_EQ(clicked.size(), 8u);
+    const std::vector<Event> events = drainEvents();
+    EXPECT_EQ(events.size(), clicked.size());
+    EXPECT_EQ(commandsOf(events), clicked);
+}
+
 struct KeyCase {
     const char* name;
     int key;

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
@@ -179,12 +180,26 @@ void releaseButton(int canvas, Button button, Point at) {
     QTest::mouseRelease(canvasWidget(canvas), qtButton(button), {}, QPoint(at.x, at.y));
 }
 
-void turnWheel(int canvas, Point at, int angleDelta) {
-    QWidget* widget = canvasWidget(canvas);
+namespace {
+
+// The wheel reaches the widget under the pointer.
+void wheelOver(QWidget* widget, Point at, int angleDelta) {
     const QPointF position(at.x, at.y);
     QWheelEvent wheel(position, widget->mapToGlobal(position), QPoint(), QPoint(0, angleDelta),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(widget, &wheel);
+}
+
+}  // namespace
+
+void turnWheel(int canvas, Point at, int angleDelta) {
+    wheelOver(canvasWidget(canvas), at, angleDelta);
+}
+
+void turnWheelOverScrollBar(int handle, Point at, int angleDelta) {
+    QWidget* bar = platform::qt::scrollBarWidget(handle);
+    ASSERT_NE(bar, nullptr);
+    wheelOver(bar, at, angleDelta);
 }
 
 void clearField(int gadget) {
@@ -197,6 +212,7 @@ void clearField(int gadget) {
 void typeIntoField(int gadget, std::string_view text) {
     QLineEdit* edit = fieldEdit(gadget);
     edit->setFocus();
+    edit->end(false);
     QTest::keyClicks(edit, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
@@ -204,6 +220,18 @@ void pageScrollBarDown(int handle) {
     QWidget* bar = platform::qt::scrollBarWidget(handle);
     ASSERT_NE(bar, nullptr);
     QTest::keyClick(bar, Qt::Key_PageDown);
+}
+
+void stepScrollBarDown(int handle) {
+    QWidget* bar = platform::qt::scrollBarWidget(handle);
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClick(bar, Qt::Key_Down);
+}
+
+void scrollBarToEnd(int handle) {
+    QWidget* bar = platform::qt::scrollBarWidget(handle);
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClick(bar, Qt::Key_End);
 }
 
 void stepSliderRight(int gadget) {
@@ -223,6 +251,27 @@ void requestClose(int window) {
                                             : platform::qt::previewWindowWidget();
     ASSERT_NE(widget, nullptr);
     widget->close();
+}
+
+// The button the user sees, found by its tooltip, clicked on its middle.
+void clickToolbarButton(int command) {
+    QString tooltip;
+    for (const ToolbarButtonSpec& button : toolbarSpecs()) {
+        if (!button.separator && button.command == command) {
+            tooltip = QString::fromUtf8(button.tooltip);
+        }
+    }
+    QToolBar* bar = platform::qt::mainToolBar();
+    ASSERT_NE(bar, nullptr);
+    for (QAction* action : bar->actions()) {
+        if (!action->isSeparator() && action->toolTip() == tooltip) {
+            QWidget* button = bar->widgetForAction(action);
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no toolbar button for command " << command;
 }
 
 // The menu item the user sees, found by its text as the menus show it.

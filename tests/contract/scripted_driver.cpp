@@ -74,6 +74,19 @@ void turnWheel(int canvas, Point at, int angleDelta) {
     scripted::pushGadget(canvas, GadgetEventKind::Wheel, at.y, angleDelta / 120);
 }
 
+void turnWheelOverScrollBar(int handle, Point at, int angleDelta) {
+    scripted::Desktop& d = scripted::desktop();
+    const auto bar = d.scrollBars.find(handle);
+    if (bar == d.scrollBars.end()) {
+        return;
+    }
+    const auto canvas = d.canvases.find(bar->second.canvas);
+    if (canvas == d.canvases.end()) {
+        return;
+    }
+    turnWheel(bar->second.canvas, {at.x, bar->second.rect.y + at.y - canvas->second.y}, angleDelta);
+}
+
 // Only a field that exists takes keys.
 std::string* fieldText(int gadget) {
     auto found = scripted::desktop().gadgetTexts.find(gadget);
@@ -101,7 +114,11 @@ void typeIntoField(int gadget, std::string_view text) {
     }
 }
 
-void pageScrollBarDown(int handle) {
+namespace {
+
+// The bar stays between its first position and the one whose page ends at its maximum, and
+// reports only a move that happened.
+void moveScrollBar(int handle, int by, bool toEnd) {
     scripted::Desktop& d = scripted::desktop();
     auto found = d.scrollBars.find(handle);
     if (found == d.scrollBars.end()) {
@@ -109,11 +126,28 @@ void pageScrollBarDown(int handle) {
     }
     scripted::ScrollBar& bar = found->second;
     const int last = std::max(0, bar.maximum - bar.pageLength);
-    const int position = std::min(bar.position + bar.pageLength, last);
+    const int position = toEnd ? last : std::clamp(bar.position + by, 0, last);
     if (position != bar.position) {
         bar.position = position;
         scripted::desktop().events.push_back(changedEvent(handle));
     }
+}
+
+}  // namespace
+
+void pageScrollBarDown(int handle) {
+    const auto found = scripted::desktop().scrollBars.find(handle);
+    moveScrollBar(handle,
+                  found == scripted::desktop().scrollBars.end() ? 0 : found->second.pageLength,
+                  false);
+}
+
+void stepScrollBarDown(int handle) {
+    moveScrollBar(handle, 1, false);
+}
+
+void scrollBarToEnd(int handle) {
+    moveScrollBar(handle, 0, true);
 }
 
 void stepSliderRight(int gadget) {
@@ -131,6 +165,15 @@ void clickToggle(int gadget) {
 
 void requestClose(int window) {
     scripted::pushClose(window);
+}
+
+void clickToolbarButton(int command) {
+    for (const ToolbarButtonSpec& button : scripted::desktop().toolbar) {
+        if (!button.separator && button.command == command) {
+            scripted::pushCommand(command);
+            return;
+        }
+    }
 }
 
 void chooseMenuItem(int command) {

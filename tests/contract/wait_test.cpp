@@ -42,6 +42,16 @@ TEST_F(WaitForEvents, WithoutADeadlineOnlyAnEventEndsIt) {
     EXPECT_EQ(shownPixels(kEditorCanvas).pixel(19, 19), rgb(200, 30, 90));
 }
 
+TEST_F(WaitForEvents, WithoutADeadlineACommandEndsItToo) {
+    const std::int64_t start = platform::monotonicMillis();
+    actAfter(50, [] { clickToolbarButton(kCmdNew); });
+    const Event first = platform::waitEvent(std::nullopt);
+    EXPECT_GE(platform::monotonicMillis() - start, 50);
+    EXPECT_EQ(first.type, EventType::Command);
+    EXPECT_EQ(first.command, kCmdNew);
+    EXPECT_EQ(platform::waitEvent(0).type, EventType::None);
+}
+
 TEST_F(WaitForEvents, AnEventBeforeTheDeadlineEndsTheWaitAtOnce) {
     const std::int64_t start = platform::monotonicMillis();
     actAfter(10, [] { turnWheel(kStripCanvas, {1, 2}, 120); });

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <commctrl.h>
 #include <ole2.h>
 #include <shlobj.h>
 
@@ -334,13 +335,41 @@ void releaseButton(int canvas, Button button, Point at) {
                  pointAt(at));
 }
 
-void turnWheel(int canvas, Point at, int angleDelta) {
-    // The system sends the wheel to the focused window, with the pointer on the screen.
+namespace {
+
+// The system sends the wheel to the focused window, with the pointer on the screen.
+void wheelOver(HWND under, Point at, int angleDelta) {
     POINT screen{at.x, at.y};
-    ClientToScreen(canvasWindow(canvas), &screen);
+    ClientToScreen(under, &screen);
     HWND target = GetFocus() != nullptr ? GetFocus() : win32::gui().mainWindow;
     PostMessageW(target, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(angleDelta)),
                  MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+}
+
+HWND scrollBarWindow(int handle) {
+    auto found = win32::gui().scrollBars.find(handle);
+    EXPECT_NE(found, win32::gui().scrollBars.end()) << "scroll bar " << handle;
+    return found == win32::gui().scrollBars.end() ? nullptr : found->second.hwnd;
+}
+
+// What the bar tells its parent for a move the user makes on it, and the end of the scroll.
+void scrollByUser(int handle, WORD move) {
+    HWND bar = scrollBarWindow(handle);
+    ASSERT_NE(bar, nullptr);
+    SendMessageW(GetParent(bar), WM_VSCROLL, move, reinterpret_cast<LPARAM>(bar));
+    SendMessageW(GetParent(bar), WM_VSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(bar));
+}
+
+}  // namespace
+
+void turnWheel(int canvas, Point at, int angleDelta) {
+    wheelOver(canvasWindow(canvas), at, angleDelta);
+}
+
+void turnWheelOverScrollBar(int handle, Point at, int angleDelta) {
+    HWND bar = scrollBarWindow(handle);
+    ASSERT_NE(bar, nullptr);
+    wheelOver(bar, at, angleDelta);
 }
 
 void clearField(int gadget) {
@@ -353,18 +382,23 @@ void clearField(int gadget) {
 void typeIntoField(int gadget, std::string_view text) {
     HWND edit = fieldEdit(gadget);
     SetFocus(edit);
+    const int end = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, end, end);
     for (wchar_t ch : win32::toWide(text)) {
         SendMessageW(edit, WM_CHAR, ch, 1);
     }
 }
 
 void pageScrollBarDown(int handle) {
-    auto found = win32::gui().scrollBars.find(handle);
-    ASSERT_NE(found, win32::gui().scrollBars.end());
-    // A click below the thumb: the bar tells its parent the page and the end of the scroll.
-    HWND bar = found->second.hwnd;
-    SendMessageW(GetParent(bar), WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(bar));
-    SendMessageW(GetParent(bar), WM_VSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(bar));
+    scrollByUser(handle, SB_PAGEDOWN);
+}
+
+void stepScrollBarDown(int handle) {
+    scrollByUser(handle, SB_LINEDOWN);
+}
+
+void scrollBarToEnd(int handle) {
+    scrollByUser(handle, SB_BOTTOM);
 }
 
 void stepSliderRight(int gadget) {
@@ -386,6 +420,20 @@ void requestClose(int window) {
     HWND hwnd = win32::clientWindow(window);
     ASSERT_NE(hwnd, nullptr);
     SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+// A press and a release on the middle of the button, which the toolbar turns into its command.
+void clickToolbarButton(int command) {
+    HWND toolbar = win32::gui().toolbar;
+    ASSERT_NE(toolbar, nullptr);
+    const WPARAM id = static_cast<WPARAM>(win32::kCommandIdBase + command);
+    RECT button{};
+    ASSERT_NE(SendMessageW(toolbar, TB_GETRECT, id, reinterpret_cast<LPARAM>(&button)), 0)
+        << "no toolbar button for command " << command;
+    const LPARAM middle =
+        MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    SendMessageW(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    SendMessageW(toolbar, WM_LBUTTONUP, 0, middle);
 }
 
 void chooseMenuItem(int command) {

@@ -39,17 +39,17 @@ QPushButton* buttonWithText(QWidget* box, const QString& text) {
     return nullptr;
 }
 
-TEST_F(MainWindowTest, QuestionBoxAnswersInGermanAndEscapeCancels) {
+// The keys' answers are the contract's; the box's look and its buttons are Qt's.
+TEST_F(MainWindowTest, QuestionBoxIsGermanAndAnswersEachOfItsButtons) {
     struct Case {
         const char* name;
-        QString button;  // "" presses Escape
+        QString button;
         Answer answer;
     };
     const Case cases[] = {
         {"Ja", "&Ja", Answer::Yes},
         {"Nein", "&Nein", Answer::No},
         {"Abbrechen", "Abbrechen", Answer::Cancel},
-        {"Escape", "", Answer::Cancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,11 +63,7 @@ TEST_F(MainWindowTest, QuestionBoxAnswersInGermanAndEscapeCancels) {
             for (const char* text : {"&Ja", "&Nein", "Abbrechen"}) {
                 sawBox = sawBox && buttonWithText(box, QString::fromUtf8(text)) != nullptr;
             }
-            if (c.button.isEmpty()) {
-                QTest::keyClick(box, Qt::Key_Escape);
-            } else {
-                buttonWithText(box, c.button)->click();
-            }
+            buttonWithText(box, c.button)->click();
         });
         EXPECT_EQ(askYesNoCancel("Kelvaro", "Möchten Sie speichern?"), c.answer);
         EXPECT_TRUE(sawBox);
@@ -82,7 +78,9 @@ void pressOnBox(QWidget* box, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(focused != nullptr ? focused : box, key, modifiers);
 }
 
-TEST_F(MainWindowTest, QuestionBoxAnswersToItsUnderlinedLetters) {
+// The plain letters, Enter and Escape are the contract's; Alt with the letter is the desktop's way
+// to a button.
+TEST_F(MainWindowTest, QuestionBoxAnswersAltWithTheUnderlinedLetterAndNoOtherLetter) {
     struct Case {
         const char* name;
         Qt::Key key;
@@ -90,13 +88,9 @@ TEST_F(MainWindowTest, QuestionBoxAnswersToItsUnderlinedLetters) {
         Answer answer;
     };
     const Case cases[] = {
-        {"J", Qt::Key_J, Qt::NoModifier, Answer::Yes},
-        {"Alt+J", Qt::Key_J, Qt::AltModifier, Answer::Yes},
-        {"N", Qt::Key_N, Qt::NoModifier, Answer::No},
-        {"Alt+N", Qt::Key_N, Qt::AltModifier, Answer::No},
-        {"Return answers the default, Ja", Qt::Key_Return, Qt::NoModifier, Answer::Yes},
-        {"Escape", Qt::Key_Escape, Qt::NoModifier, Answer::Cancel},
         {"a letter no button has", Qt::Key_X, Qt::NoModifier, Answer::Cancel},
+        {"Alt+J", Qt::Key_J, Qt::AltModifier, Answer::Yes},
+        {"Alt+N", Qt::Key_N, Qt::AltModifier, Answer::No},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,32 +114,26 @@ TEST_F(MainWindowTest, InfoBoxShowsLinesSplitAtCarriageReturnLineFeed) {
     EXPECT_EQ(shown, QStringLiteral("Kelvaro 2.3\nZweite\n\nDritte"));
 }
 
-TEST_F(MainWindowTest, InputBoxConfirmsItsPresetWithEnterAndCancelsWithEscape) {
-    struct Case {
-        const char* name;
-        Qt::Key key;
-        std::string expected;
-    };
-    const Case cases[] = {{"Enter", Qt::Key_Return, "5"}, {"Escape", Qt::Key_Escape, ""}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        int caret = -1;
-        bool selected = true;
-        bool closeBox = true;
-        whenModalBoxShows([&](QWidget* box) {
-            auto* field = box->findChild<QLineEdit*>();
-            caret = field->cursorPosition();
-            selected = field->hasSelectedText();
-            closeBox = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
-            QTest::keyClick(field, c.key);
-        });
-        EXPECT_EQ(inputBox("Bilderserie erstellen", "Anzahl Bilder", "5"), c.expected);
-        EXPECT_EQ(caret, 1);
-        EXPECT_FALSE(selected);
-        EXPECT_FALSE(closeBox);
-    }
+// What Enter and Escape answer is the contract's; where the caret starts and the missing close
+// box are how Qt's box has to be set up for it.
+TEST_F(MainWindowTest, InputBoxStartsWithTheCaretAfterThePresetAndHasNoCloseBox) {
+    int caret = -1;
+    bool selected = true;
+    bool closeBox = true;
+    whenModalBoxShows([&](QWidget* box) {
+        auto* field = box->findChild<QLineEdit*>();
+        caret = field->cursorPosition();
+        selected = field->hasSelectedText();
+        closeBox = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+        QTest::keyClick(field, Qt::Key_Escape);
+    });
+    inputBox("Bilderserie erstellen", "Anzahl Bilder", "5");
+    EXPECT_EQ(caret, 1);
+    EXPECT_FALSE(selected);
+    EXPECT_FALSE(closeBox);
 }
 
+// Confirmed with its OK button rather than a key.
 TEST_F(MainWindowTest, InputBoxReturnsWhatWasTyped) {
     whenModalBoxShows([](QWidget* box) {
         auto* field = box->findChild<QLineEdit*>();

@@ -23,8 +23,9 @@ TEST_F(MainWindowTest, ClickingTheStripGivesItTheFocus) {
     EXPECT_TRUE(canvas->hasFocus());
 }
 
-// The range itself is the desktops' shared arithmetic (tests/desktop); here, that Qt's bar takes
-// it as Qt counts: its maximum is the last position, the page a step of its own.
+// The range itself is the desktops' shared arithmetic (tests/desktop), and the user's moves on the
+// bar are the contract's; here, that Qt's bar takes the range as Qt counts: its maximum is the
+// last position, the page a step of its own.
 TEST_F(MainWindowTest, ScrollBarRunsFromZeroToMaximumMinusPage) {
     struct Case {
         const char* name;
@@ -53,19 +54,6 @@ TEST_F(MainWindowTest, ScrollBarRunsFromZeroToMaximumMinusPage) {
         EXPECT_EQ(scrollBarPosition(stripScrollBar), c.expectedPosition);
     }
     EXPECT_TRUE(drainEvents().empty());
-}
-
-TEST_F(MainWindowTest, UserScrollingMovesThePositionTheLogicReads) {
-    setScrollBar(stripScrollBar, 490, 400, 0);
-    QScrollBar* bar = scrollBarWidget(stripScrollBar);
-    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(scrollBarPosition(stripScrollBar), 1);
-    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(scrollBarPosition(stripScrollBar), 90);
-    // Each move wakes the loop, which then reads the position.
-    const std::vector<Event> events = drainEvents();
-    EXPECT_EQ(events.size(), 2u);
-    EXPECT_TRUE(besidesChangesOf(stripScrollBar, events).empty());
 }
 
 // The wheel over the strip's scroll bar goes the way of the wheel over the strip: 40 pixels a

@@ -97,23 +97,20 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
     }
 }
 
-TEST_F(MainWindowTest, ToolbarButtonsHaveTooltipsOrderAndCommands) {
-    struct Button {
-        QString tooltip;  // "" for a separator
-        int command;
-    };
-    const std::vector<Button> expected = {
-        {"Neu", kCmdNew},
-        {"Projekt laden", kCmdLoadProject},
-        {"Projekt speichern", kCmdSaveProject},
-        {"", -1},
-        {"Neues Bild erstellen", kCmdNewFrame},
-        {"Bilderserie erstellen", kCmdCreateSeries},
-        {"Bild entfernen", kCmdRemoveFrame},
-        {"", -1},
-        {"Vorschau", kCmdPreview},
-        {"", -1},
-        {"Bilder exportieren", kCmdExportImages},
+// Which command each button delivers is the contract's; the buttons find it by these tips.
+TEST_F(MainWindowTest, ToolbarButtonsHaveTooltipsIconsAndOrder) {
+    const std::vector<QString> expected = {
+        "Neu",
+        "Projekt laden",
+        "Projekt speichern",
+        "",
+        "Neues Bild erstellen",
+        "Bilderserie erstellen",
+        "Bild entfernen",
+        "",
+        "Vorschau",
+        "",
+        "Bilder exportieren",
     };
     QToolBar* bar = mainToolBar();
     EXPECT_EQ(bar->iconSize(), QSize(32, 32));
@@ -123,19 +120,14 @@ TEST_F(MainWindowTest, ToolbarButtonsHaveTooltipsOrderAndCommands) {
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         QAction* action = actions[static_cast<qsizetype>(i)];
-        const Button& button = expected[i];
-        SCOPED_TRACE(button.tooltip.toStdString());
-        EXPECT_EQ(action->isSeparator(), button.tooltip.isEmpty());
-        if (button.tooltip.isEmpty()) {
+        const QString& tooltip = expected[i];
+        SCOPED_TRACE(tooltip.toStdString());
+        EXPECT_EQ(action->isSeparator(), tooltip.isEmpty());
+        if (tooltip.isEmpty()) {
             continue;
         }
-        EXPECT_EQ(action->toolTip(), button.tooltip);
+        EXPECT_EQ(action->toolTip(), tooltip);
         EXPECT_FALSE(action->icon().isNull());
-        action->trigger();
-        const std::vector<Event> events = drainEvents();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].type, EventType::Command);
-        EXPECT_EQ(events[0].command, button.command);
     }
 }
 
@@ -195,72 +187,34 @@ TEST_F(MainWindowTest, OnionComboRefusesAFourthCharacterAndReportsOnlyItsChanges
     EXPECT_TRUE(besidesChangesOf(kOnionCombo, drainEvents()).empty());
 }
 
-TEST_F(MainWindowTest, ClosingTheMainWindowOnlyRequestsIt) {
+// That the close box only asks is the contract's; Qt has to refuse its close event, so
+// that the widget stays shown, and to take the gadgets' widgets when the program closes it.
+TEST_F(MainWindowTest, CloseBoxLeavesTheWidgetShownAndClosingTakesTheGadgetsWidgets) {
     QWidget* window = mainWindowWidget();
     EXPECT_FALSE(window->close());
-    const std::vector<Event> events = drainEvents();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, EventType::CloseRequest);
-    EXPECT_EQ(events[0].window, kMainWindow);
-    EXPECT_TRUE(isWindowOpen(kMainWindow));
     EXPECT_TRUE(window->isVisible());
+    drainEvents();
 
     closeWindow(kMainWindow);
-    EXPECT_FALSE(isWindowOpen(kMainWindow));
     EXPECT_EQ(gadgetWidget(kEditorCanvas), nullptr);
+    EXPECT_EQ(gadgetWidget(kOnionCombo), nullptr);
 }
 
-TEST_F(MainWindowTest, WaitEndsWithTheFirstUserActionAndYieldsOneEventPerCall) {
-    // Later than the events waitEvent handles before it starts to block, so the action lands
-    // inside the blocking wait; the wait has no deadline, so only the action can end it.
-    QTimer::singleShot(50, [] { mainToolBar()->actions().at(0)->trigger(); });
-    const Event first = waitEvent(std::nullopt);
-    EXPECT_EQ(first.type, EventType::Command);
-    EXPECT_EQ(first.command, kCmdNew);
-    EXPECT_FALSE(gui().wakeTimer->isActive());
-
-    QTest::mouseClick(gadgetWidget(kEditorCanvas), Qt::LeftButton, {}, QPoint(5, 6));
-    EXPECT_EQ(waitEvent(0).kind, GadgetEventKind::LeftButtonDown);
-    EXPECT_EQ(waitEvent(0).kind, GadgetEventKind::LeftClick);
-    EXPECT_EQ(waitEvent(0).kind, GadgetEventKind::LeftButtonUp);
-    EXPECT_EQ(waitEvent(0).type, EventType::None);
-}
-
-// When the wait ends is the contract's; Qt's timer that wakes it must not run on behind it.
-TEST_F(MainWindowTest, WaitWithoutEventsLeavesNoTimerRunning) {
+// When the wait ends is the contract's; Qt's timer that wakes it must not run on behind it,
+// whether its deadline or an event ended it.
+TEST_F(MainWindowTest, WaitsLeaveNoTimerRunning) {
     for (const int ms : {1, 2, 7, 30}) {
         EXPECT_EQ(waitEvent(monotonicMillis() + ms).type, EventType::None) << ms;
         EXPECT_FALSE(gui().wakeTimer->isActive()) << ms;
     }
-}
-
-// The loop sleeps until something happens, so every edit the user makes that it reads itself
-// has to come as an event: the onion field's text and the strip's scroll bar.
-TEST_F(MainWindowTest, EditsOfFieldsAndScrollBarsWakeTheLoop) {
-    drainEvents();
-    auto* combo = qobject_cast<QComboBox*>(gadgetWidget(kOnionCombo));
-    ASSERT_NE(combo, nullptr);
-    combo->setFocus();
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(combo->lineEdit(), "2");
-    std::vector<Event> events = drainEvents();
-    ASSERT_EQ(events.size(), 2u);
-    for (const Event& event : events) {
-        EXPECT_EQ(event.type, EventType::Gadget);
-        EXPECT_EQ(event.gadget, kOnionCombo);
-        EXPECT_EQ(event.kind, GadgetEventKind::Changed);
-    }
-
-    const int handle = createScrollBar(kMainWindow, kStripCanvas,
-                                       mainWindowGadgets().stripScrollBar, 0, 1000, 400);
-    setScrollBar(handle, 1000, 400, 100);  // the program's own move reports nothing
-    EXPECT_TRUE(drainEvents().empty());
-    scrollBarWidget(handle)->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    events = drainEvents();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].gadget, handle);
-    EXPECT_EQ(events[0].kind, GadgetEventKind::Changed);
-    EXPECT_EQ(scrollBarPosition(handle), 500);
+    // Later than the events waitEvent handles before it starts to block, so the action lands
+    // inside the blocking wait.
+    QTimer::singleShot(50, [] { mainToolBar()->actions().at(0)->trigger(); });
+    EXPECT_EQ(waitEvent(std::nullopt).type, EventType::Command);
+    EXPECT_FALSE(gui().wakeTimer->isActive());
+    QTimer::singleShot(50, [] { mainToolBar()->actions().at(0)->trigger(); });
+    EXPECT_EQ(waitEvent(monotonicMillis() + 5000).type, EventType::Command);
+    EXPECT_FALSE(gui().wakeTimer->isActive());
 }
 
 // Qt's widgets hand some of their pieces to deleteLater; the loop's passes must release them,

@@ -74,56 +74,19 @@ TEST_F(PreviewWindowTest, GadgetsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(labels[0]->geometry(), QRect(60, 433, 30, 15));
 }
 
-TEST_F(PreviewWindowTest, OnlyTheUsersSliderMovesAreReported) {
-    setSliderRange(kPreviewSlider, 0, 4);
-    setSliderPosition(kPreviewSlider, 3);
-    EXPECT_EQ(sliderPosition(kPreviewSlider), 3);
-    EXPECT_TRUE(drainEvents().empty());
-
-    QWidget* slider = gadgetWidget(kPreviewSlider);
-    QTest::keyClick(slider, Qt::Key_Right);
-    std::vector<Event> events = drainEvents();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, EventType::Gadget);
-    EXPECT_EQ(events[0].gadget, kPreviewSlider);
-    EXPECT_EQ(sliderPosition(kPreviewSlider), 4);
-
-    setSliderRange(kPreviewSlider, 0, 1);  // clamps the position without a report
-    EXPECT_EQ(sliderPosition(kPreviewSlider), 1);
-    EXPECT_TRUE(drainEvents().empty());
-}
-
-TEST_F(PreviewWindowTest, PlayClickIsReportedAfterTheButtonToggled) {
-    QWidget* play = gadgetWidget(kPlayButton);
-    QTest::mouseClick(play, Qt::LeftButton);
-    const std::vector<Event> events = drainEvents();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, EventType::Gadget);
-    EXPECT_EQ(events[0].gadget, kPlayButton);
-    EXPECT_TRUE(isToggleDown(kPlayButton));
-
-    setToggleDown(kPlayButton, false);
-    EXPECT_FALSE(isToggleDown(kPlayButton));
-    EXPECT_TRUE(drainEvents().empty());
-}
-
-TEST_F(PreviewWindowTest, CloseBoxOnlyRequestsAndCloseWindowRemovesItsGadgets) {
+// The reports of the slider, the play button and the close box are the contract's; Qt has to
+// refuse the close event, so that the window stays shown, and take the gadgets' widgets when the
+// program closes it.
+TEST_F(PreviewWindowTest, CloseBoxLeavesTheWindowShownAndClosingTakesTheGadgetsWidgets) {
     QWidget* window = previewWindowWidget();
     EXPECT_FALSE(window->close());
-    const std::vector<Event> events = drainEvents();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, EventType::CloseRequest);
-    EXPECT_EQ(events[0].window, kPreviewWindow);
-    EXPECT_TRUE(isWindowOpen(kPreviewWindow));
+    EXPECT_TRUE(window->isVisible());
+    drainEvents();
 
     closeWindow(kPreviewWindow);
-    EXPECT_FALSE(isWindowOpen(kPreviewWindow));
-    EXPECT_TRUE(isWindowOpen(kMainWindow));
     for (int gadget : {kPreviewCanvas, kPreviewSlider, kPlayButton, kFpsField}) {
         EXPECT_EQ(gadgetWidget(gadget), nullptr) << gadget;
     }
-    EXPECT_EQ(gadgetText(kFpsField), "");
-    presentCanvas(kPreviewCanvas, Image(400, 400));
 }
 
 TEST_F(PreviewWindowTest, TakesTheKeyboardAndHandsItBackToTheMainWindowWhenClosed) {

@@ -183,7 +183,10 @@ int createScrollBar(int, int canvas, Rect rect, int, int maximum, int pageLength
 
 void setScrollBar(int handle, int maximum, int pageLength, int position) {
     scripted::ScrollBar& bar = desktop().scrollBars[handle];
-    bar = {maximum, pageLength, position, bar.settings + 1, bar.canvas, bar.rect};
+    // As a real bar does, it keeps the position inside the range it was given.
+    const int last = std::max(0, maximum - std::max(pageLength, 0));
+    bar = {maximum,          pageLength, std::clamp(position, 0, last),
+           bar.settings + 1, bar.canvas, bar.rect};
 }
 
 int scrollBarPosition(int handle) {

@@ -25,10 +25,6 @@ namespace {
 
 namespace win32 = platform::win32;
 
-const Rect kEditorRect = mainWindowGadgets().editorCanvas;
-const Rect kStripCanvasRect = mainWindowGadgets().stripCanvas;
-const Rect kStripBarRect = mainWindowGadgets().stripScrollBar;
-
 // Waits for the next event at most `millis`; a None event when nothing came.
 Event nextEvent(int millis = 300) {
     return platform::waitEvent(platform::monotonicMillis() + millis);
@@ -107,8 +103,7 @@ class Win32Platform : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(platform::initialise());
-        scrollBar_ = contract::openFurnishedMainWindow(1000);
-        ASSERT_GE(scrollBar_, 0);
+        ASSERT_GE(contract::openFurnishedMainWindow(1000), 0);
         drainEvents(20);
     }
 
@@ -116,9 +111,6 @@ protected:
 
     static HWND main() { return win32::gui().mainWindow; }
     static HWND gadget(int id) { return win32::gadgetWindow(id); }
-    static HWND comboEdit() { return GetWindow(gadget(kOnionCombo), GW_CHILD); }
-
-    int scrollBar_ = -1;
 };
 
 TEST_F(Win32Platform, MainWindowHasFixedClientAreaWithMenuTakenOutOfIt) {
@@ -159,15 +151,6 @@ TEST_F(Win32Platform, MenuShowsTextsWithShortcutLabels) {
             EXPECT_EQ(win32::toWide(item.text), std::wstring(text)) << "item " << i;
         }
     }
-}
-
-// What a toolbar button sends its window when clicked.
-TEST_F(Win32Platform, ToolbarButtonReportsItsCommand) {
-    SendMessageW(win32::gui().toolbar, TB_PRESSBUTTON, win32::kCommandIdBase + kCmdSaveProject,
-                 TRUE);
-    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(win32::kCommandIdBase + kCmdSaveProject, 0),
-                 reinterpret_cast<LPARAM>(win32::gui().toolbar));
-    expectEvents({commandEvent(kCmdSaveProject)}, drainEvents());
 }
 
 TEST_F(Win32Platform, ToolbarIsFortyPixelsHighWithIconsAndTooltips) {
@@ -245,65 +228,7 @@ TEST_F(Win32Platform, PressedCanvasHoldsThePointerUntilTheRelease) {
     EXPECT_EQ(nullptr, GetCapture());
 }
 
-TEST_F(Win32Platform, WheelCountsWholeNotchesOverCanvasAndTheBarBesideIt) {
-    struct Case {
-        const char* name;
-        Rect over;  // where the pointer is, in main window client coordinates
-        int delta;
-        int gadget;
-        int notches;
-    };
-    const Case cases[] = {
-        {"two away from the user", kEditorRect, 240, kEditorCanvas, 2},
-        {"less than one notch", kEditorRect, -119, kEditorCanvas, 0},
-        {"three towards the user", kStripCanvasRect, -360, kStripCanvas, -3},
-        {"over the strip's scroll bar", kStripBarRect, 120, kStripCanvas, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        POINT at{c.over.x + 5, c.over.y + 77};
-        ClientToScreen(main(), &at);
-        // The system sends the wheel to the window with the focus; it goes to what is under
-        // the pointer.
-        PostMessageW(main(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)),
-                     pointAt(at.x, at.y));
-        expectEvents({gadgetEvent(c.gadget, GadgetEventKind::Wheel, 77, c.notches)}, drainEvents());
-    }
-}
-
-TEST_F(Win32Platform, TypedFieldTextIsReadBackAndReportedAsChanged) {
-    SetFocus(comboEdit());
-    SendMessageW(comboEdit(), EM_SETSEL, 1, 1);
-    for (wchar_t ch : std::wstring(L"12")) {
-        SendMessageW(comboEdit(), WM_CHAR, ch, 0);
-    }
-    const std::vector<Event> events = drainEvents();
-    ASSERT_FALSE(events.empty());
-    for (const Event& event : events) {
-        EXPECT_EQ(describe(changedEvent(kOnionCombo)), describe(event));
-    }
-    EXPECT_EQ("512", platform::gadgetText(kOnionCombo));
-    SendMessageW(comboEdit(), WM_CHAR, L'7', 0);
-    drainEvents();
-    EXPECT_EQ("512", platform::gadgetText(kOnionCombo)) << "a fourth character is refused";
-}
-
-TEST_F(Win32Platform, ScrollBarMovedByTheUserReportsItsHandle) {
-    HWND bar = win32::gui().scrollBars.at(scrollBar_).hwnd;
-    SendMessageW(main(), WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(bar));
-    expectEvents({changedEvent(scrollBar_)}, drainEvents());
-    EXPECT_EQ(1, platform::scrollBarPosition(scrollBar_));
-    SendMessageW(main(), WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), reinterpret_cast<LPARAM>(bar));
-    drainEvents();
-    EXPECT_EQ(600, platform::scrollBarPosition(scrollBar_)) << "the last page starts at 1000 - 400";
-    platform::setScrollBar(scrollBar_, 300, 400, 50);
-    EXPECT_EQ(0, platform::scrollBarPosition(scrollBar_)) << "a page longer than the range";
-    platform::setScrollBar(scrollBar_, 1000, 400, 250);
-    EXPECT_EQ(250, platform::scrollBarPosition(scrollBar_));
-    EXPECT_TRUE(drainEvents().empty()) << "the program's own moves report nothing";
-}
-
-TEST_F(Win32Platform, PreviewWindowIsOwnedCentredAndReportsItsGadgets) {
+TEST_F(Win32Platform, PreviewWindowIsOwnedCentredAndItsSliderHasNoTicks) {
     const PreviewWindowSpec spec = previewWindowSpec();
     ASSERT_TRUE(platform::openPreviewWindow(spec));
     HWND preview = win32::gui().previewWindow;
@@ -321,35 +246,6 @@ TEST_F(Win32Platform, PreviewWindowIsOwnedCentredAndReportsItsGadgets) {
     EXPECT_NE(0, GetWindowLongPtrW(gadget(kPreviewSlider), GWL_STYLE) & TBS_NOTICKS);
     EXPECT_EQ("20", platform::gadgetText(kFpsField));
     EXPECT_FALSE(platform::isToggleDown(kPlayButton));
-
-    // The program's own changes report nothing.
-    platform::setSliderRange(kPreviewSlider, 0, 4);
-    platform::setSliderPosition(kPreviewSlider, 2);
-    platform::setToggleDown(kPlayButton, true);
-    platform::setToggleDown(kPlayButton, false);
-    EXPECT_TRUE(drainEvents().empty());
-    EXPECT_EQ(2, platform::sliderPosition(kPreviewSlider));
-
-    // The user's do, each once.
-    SendMessageW(gadget(kPreviewSlider), WM_KEYDOWN, VK_RIGHT, 0);
-    SendMessageW(gadget(kPreviewSlider), WM_KEYUP, VK_RIGHT, 0);
-    expectEvents({changedEvent(kPreviewSlider)}, drainEvents());
-    EXPECT_EQ(3, platform::sliderPosition(kPreviewSlider));
-
-    SendMessageW(gadget(kPlayButton), BM_CLICK, 0, 0);
-    expectEvents({changedEvent(kPlayButton)}, drainEvents());
-    EXPECT_TRUE(platform::isToggleDown(kPlayButton)) << "toggled before it reports";
-
-    SendMessageW(gadget(kFpsField), EM_SETSEL, 0, -1);
-    SendMessageW(gadget(kFpsField), WM_CHAR, L'7', 0);
-    expectEvents({changedEvent(kFpsField)}, drainEvents());
-    EXPECT_EQ("7", platform::gadgetText(kFpsField));
-
-    PostMessageW(preview, WM_CLOSE, 0, 0);
-    expectEvents({closeRequestEvent(kPreviewWindow)}, drainEvents());
-    platform::closeWindow(kPreviewWindow);
-    EXPECT_FALSE(platform::isWindowOpen(kPreviewWindow));
-    EXPECT_EQ("", platform::gadgetText(kFpsField));
 }
 
 struct BoxKey {
@@ -429,32 +325,6 @@ TEST_F(Win32Platform, ProgressBoxReportsItsCancelButton) {
     EXPECT_FALSE(platform::progressStep(4));
     platform::endProgress();
     EXPECT_TRUE(IsWindowEnabled(main()));
-}
-
-TEST_F(Win32Platform, SaveDialogReturnsTheTypedPathUnchanged) {
-    const std::string name =
-        "Gr\xC3\xB6\xC3\x9F"
-        "e.kvr";
-    wchar_t folder[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, folder);
-    const WhileModal type([&] {
-        HWND dialog = GetActiveWindow();
-        // The name field of the dialog is control 1148 (edt1) or the combo box 1148 (cmb13).
-        HWND field = GetDlgItem(dialog, 1148);
-        if (field == nullptr) {
-            field = GetDlgItem(dialog, 1152);
-        }
-        SetWindowTextW(field, win32::toWide(name).c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    });
-    const std::string path =
-        platform::saveFileDialog("Projekt speichern", FileFilter{"Kelvaro-Projekt", "*.kvr"});
-    ASSERT_GE(path.size(), name.size());
-    EXPECT_EQ(name, path.substr(path.size() - name.size())) << path;
-    wchar_t after[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, after);
-    EXPECT_EQ(std::wstring(folder), std::wstring(after)) << "the working folder stays";
 }
 
 TEST_F(Win32Platform, TextIsDrawnTransparentlyOnAnyThread) {
