@@ -14,7 +14,5 @@ void give(void* block) noexcept;
 // Asks the allocator behind take to hand the pages of given-back blocks to the system, where it
 // keeps them until asked.
 void returnFree() noexcept;
-// Maps every page of the block now, so that whoever writes into it later finds them there.
-void map(void* block, std::size_t bytes) noexcept;
 
 }  // namespace kelvaro::pages

@@ -9,7 +9,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -195,48 +194,6 @@ KeepImageMemory::~KeepImageMemory() {
     p.freedSinceTrim = 0;
     lock.unlock();
     returnFreePages();
-}
-
-PrepareImageMemory::PrepareImageMemory(int width, int height, std::size_t count) {
-    if (!kKeeps || width <= 0 || height <= 0)
-        return;
-    const std::size_t bytes =
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * Image::kBytesPerPixel;
-    if (bytes < kPooledFrom || bytes > Image::kMaxByteCount)
-        return;
-    std::size_t wanted = count;
-    {
-        PixelPool& p = pool();
-        std::lock_guard lock(p.mutex);
-        if (const std::vector<void*>* blocks = freeListFor(p, bytes))
-            wanted = blocks->size() < count ? count - blocks->size() : 0;
-    }
-    if (wanted == 0)
-        return;
-    try {
-        thread_ = std::thread([this, bytes, wanted] {
-            PixelPool& p = pool();
-            for (std::size_t i = 0; i < wanted && !stop_.load(std::memory_order_relaxed); ++i) {
-                void* block = pages::take(bytes, false);
-                if (block == nullptr)
-                    return;
-                pages::map(block, bytes);
-                std::lock_guard lock(p.mutex);
-                if (!keepBlock(p, block, bytes)) {
-                    pages::give(block);
-                    return;
-                }
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: the caller maps its memory itself, as without this.
-    }
-}
-
-PrepareImageMemory::~PrepareImageMemory() {
-    stop_.store(true);
-    if (thread_.joinable())
-        thread_.join();
 }
 
 namespace image_testing {

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "base/colour.h"
@@ -64,23 +62,6 @@ public:
     ~KeepImageMemory();
     KeepImageMemory(const KeepImageMemory&) = delete;
     KeepImageMemory& operator=(const KeepImageMemory&) = delete;
-};
-
-// Maps, on a thread of its own, the memory for `count` images of width x height beyond those
-// kept free now, for work about to make that many (a load): the pages are faulted in on
-// another core while the caller renders into pages already mapped. Stops when destroyed; what
-// was not used is kept as freed memory is, and goes back when the last keeper ends.
-class PrepareImageMemory {
-public:
-    PrepareImageMemory(int width, int height, std::size_t count);
-    ~PrepareImageMemory();
-    PrepareImageMemory(const PrepareImageMemory&) = delete;
-    PrepareImageMemory& operator=(const PrepareImageMemory&) = delete;
-
-private:
-    KeepImageMemory keep_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 // A 24-bit picture: bytes blue, green, red per pixel, rows top-down, no row padding.

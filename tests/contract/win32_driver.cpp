@@ -17,6 +17,7 @@
 #include "platform/ids.h"
 #include "platform/win32/win32_internal.h"
 #include "tests/contract/driver.h"
+#include "tests/contract/win32_drop_list.h"
 
 // The user's part on the Win32 desktop: the messages the system would send, delivered to the
 // real controls (under Wine here).
@@ -193,11 +194,8 @@ void holdModifiers(Modifiers modifiers) {
 class DroppedFiles final : public IDataObject {
 public:
     explicit DroppedFiles(const std::vector<std::string>& paths) {
-        for (const std::string& path : paths) {
-            packed_ += win32::toWide(path);
-            packed_.push_back(L'\0');
-        }
-        packed_.push_back(L'\0');
+        for (const std::string& path : paths)
+            names_.push_back(win32::toWide(path));
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
@@ -219,17 +217,8 @@ public:
         if (QueryGetData(format) != S_OK || medium == nullptr) {
             return DV_E_FORMATETC;
         }
-        const SIZE_T size = sizeof(DROPFILES) + packed_.size() * sizeof(wchar_t);
-        HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-        auto* bytes = static_cast<std::uint8_t*>(GlobalLock(drop));
-        DROPFILES header{};
-        header.pFiles = sizeof(DROPFILES);
-        header.fWide = TRUE;
-        std::memcpy(bytes, &header, sizeof header);
-        std::memcpy(bytes + sizeof header, packed_.data(), packed_.size() * sizeof(wchar_t));
-        GlobalUnlock(drop);
         medium->tymed = TYMED_HGLOBAL;
-        medium->hGlobal = drop;
+        medium->hGlobal = dropList(names_);
         medium->pUnkForRelease = nullptr;
         return S_OK;
     }
@@ -258,7 +247,7 @@ public:
 
 private:
     ULONG references_ = 1;
-    std::wstring packed_;
+    std::vector<std::wstring> names_;
 };
 
 // The user's hand in the drag: it carries the files over the window for a moment, so that the

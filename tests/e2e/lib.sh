@@ -1,5 +1,5 @@
 # What the end-to-end runs share; each sources it after setting `work` (its own temporary
-# folder), and defines `fail` before it calls anything here.
+# folder). A run that wants another `fail` than the one below defines its own.
 
 # Ends what a run started, whatever step it stopped at: the program under test (app_pid), Wine's
 # server of the run's prefix, the X server (xvfb_pid); then removes the run's folder.
@@ -55,4 +55,23 @@ three_frames() {
                 "$b" $((40 + 5 * b)) "$b" $((30 * b + 45 * g)) "$b" "$b" $((100 + 10 * b))
         done
     done
+}
+
+# Ends the run as failed: the reason, then every log in the run's folder, each line behind the
+# name of its file.
+declare -F fail >/dev/null || fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && sed "s|^|$(basename "$log"): |" "$log" >&2
+    done
+    exit 1
+}
+
+# start_wine_prefix LOADER: the run's own prefix (WINEPREFIX) made by the loader of the program's
+# width. A fresh prefix takes a while to set up; the server kept running makes every start after
+# it quick.
+start_wine_prefix() {
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    "$1" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot"
 }

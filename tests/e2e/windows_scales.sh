@@ -18,18 +18,8 @@ export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;wi
 trap end_run EXIT
 trap 'fail "line $LINENO: a step failed"' ERR
 
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$work"/*.log; do
-        [ -f "$log" ] && sed "s|^|$(basename "$log"): |" "$log" >&2
-    done
-    exit 1
-}
-
 start_private_x 1600x1200x24
-mkdir -p "$WINEPREFIX"
-wineserver -p
-"$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot"
+start_wine_prefix "$wine"
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 # The first row of the first run of 100 white rows at x = 8: the editor canvas, below the title

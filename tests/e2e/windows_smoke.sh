@@ -40,21 +40,9 @@ grep -aq "name=\"Kelvaro\" version=\"[0-9.]*\" processorArchitecture=\"$arch\"" 
     exit 1
 }
 
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$work"/*.log; do
-        [ -f "$log" ] && sed "s|^|$(basename "$log"): |" "$log" >&2
-    done
-    exit 1
-}
-
 start_private_x
 
-# A fresh prefix takes a while to set up; the server kept running makes every start after it
-# quick.
-mkdir -p "$WINEPREFIX"
-wineserver -p
-"$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot"
+start_wine_prefix "$wine"
 
 # The first row of the window, from the top, whose pixel at x = 5 is white after a row that was
 # not: the editor canvas below the menu bar and the toolbar, whose heights the desktops choose.

@@ -73,8 +73,6 @@ TEST(Image, ReusedMemoryHoldsOnlyTheNewImagesPixels) {
     const Colour fills[] = {kBlack, kWhite, rgb(0x01, 0x02, 0x03), rgb(0x80, 0x80, 0x80)};
     const KeepImageMemory keep;  // every dropped block is handed to the next image of its size
     for (const auto& [width, height] : {std::pair{3, 2}, std::pair{400, 400}, std::pair{401, 7}}) {
-        // Memory mapped ahead, as a load prepares it, is reused the same way.
-        const PrepareImageMemory prepared(width, height, 2);
         for (const Colour fill : fills) {
             SCOPED_TRACE(testing::Message() << width << " x " << height << ", fill " << fill);
             for (int round = 0; round < 3; ++round) {

@@ -19,6 +19,7 @@
 #include "platform/win32/win32_internal.h"
 #include "preview/preview_layout.h"
 #include "tests/contract/main_window.h"
+#include "tests/contract/win32_drop_list.h"
 
 namespace kelvaro {
 namespace {
@@ -351,26 +352,6 @@ TEST_F(Win32Platform, TextIsDrawnTransparentlyOnAnyThread) {
     EXPECT_EQ(0, changedOutside);
     const COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
     EXPECT_EQ(rgb(GetRValue(hot), GetGValue(hot), GetBValue(hot)), platform::hotlightColour());
-}
-
-// The list a drag from the file manager carries: a header, then null-ended names and a null.
-HGLOBAL dropList(const std::vector<std::wstring>& names) {
-    std::wstring packed;
-    for (const std::wstring& name : names) {
-        packed += name;
-        packed.push_back(L'\0');
-    }
-    packed.push_back(L'\0');
-    const SIZE_T size = sizeof(DROPFILES) + packed.size() * sizeof(wchar_t);
-    HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(drop));
-    DROPFILES header{};
-    header.pFiles = sizeof(DROPFILES);
-    header.fWide = TRUE;
-    std::memcpy(bytes, &header, sizeof header);
-    std::memcpy(bytes + sizeof header, packed.data(), packed.size() * sizeof(wchar_t));
-    GlobalUnlock(drop);
-    return drop;
 }
 
 TEST(FileDrop, NamesAreReadFromTheDropList) {

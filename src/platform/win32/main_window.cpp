@@ -166,18 +166,20 @@ void scrollByUser(HWND bar, WPARAM wParam) {
 
 }  // namespace
 
-bool registerWindowClasses(HINSTANCE instance) {
+bool registerTopLevelClass(HINSTANCE instance, WNDPROC procedure, const wchar_t* name) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = mainProc;
+    windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kMainClass;
-    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        return false;
-    }
-    return registerPreviewWindowClass(instance);
+    windowClass.lpszClassName = name;
+    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+bool registerWindowClasses(HINSTANCE instance) {
+    return registerTopLevelClass(instance, mainProc, kMainClass) &&
+           registerPreviewWindowClass(instance);
 }
 
 bool handleChildNotification(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,

@@ -108,6 +108,8 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIP
 bool registerCanvasClass(HINSTANCE instance);
 bool registerWindowClasses(HINSTANCE instance);
 bool registerPreviewWindowClass(HINSTANCE instance);
+// A window class for a top-level window on the dialog face, as both windows are.
+bool registerTopLevelClass(HINSTANCE instance, WNDPROC procedure, const wchar_t* name);
 
 // The outer size of a window whose client area is `client` logical pixels at `dpi`.
 SIZE frameSize(SIZE client, DWORD exStyle, int dpi);

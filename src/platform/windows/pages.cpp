@@ -22,12 +22,4 @@ void give(void* block) noexcept {
 // Every block went back whole when it was given.
 void returnFree() noexcept {}
 
-void map(void* block, std::size_t bytes) noexcept {
-    // The smallest page the system maps; touching one byte per page maps them all.
-    constexpr std::size_t kPageBytes = 4096;
-    auto* bytesOfBlock = static_cast<volatile std::uint8_t*>(block);
-    for (std::size_t offset = 0; offset < bytes; offset += kPageBytes)
-        bytesOfBlock[offset] = 0;
-}
-
 }  // namespace kelvaro::pages
