@@ -195,7 +195,8 @@ private:
 #if defined(KELVARO_WIDE_SCAN)
     std::uint8_t widePattern_[64] = {};
 #endif
-    bool wide_;
+    // Read only where the wide scan is compiled in.
+    [[maybe_unused]] bool wide_;
     Bgr colour_;
 };
 
@@ -270,7 +271,7 @@ private:
     static constexpr std::size_t kChunk = 48;      // 16 pixels
     static constexpr std::size_t kWideSpan = 192;  // 64 pixels
     std::uint8_t pattern_[kWideSpan] = {};
-    bool wide_;
+    [[maybe_unused]] bool wide_;
 };
 
 // An open run of pixels x0..x1 in row y, found by scanning scanLo..scanHi from the painted

@@ -109,7 +109,7 @@ bool drawFrame(Image& target, PictureCache& pictures, std::span<const OnionLayer
         // The caller may pass the cache's own layers, having found them unchanged.
         const bool passedBack =
             layers.data() == cache->layers.data() && layers.size() == cache->layers.size();
-        const bool sameLayers = (passedBack || std::ranges::equal(cache->layers, layers)) &&
+        const bool sameLayers = (passedBack || std::equal(cache->layers.begin(), cache->layers.end(), layers.begin(), layers.end())) &&
                                 cache->composed.width() == target.width() &&
                                 cache->composed.height() == target.height();
         const bool sameFigure = figure ? cache->figure == *figure : !cache->figure;

@@ -158,7 +158,7 @@ TEST(SetBonePose, ForearmFollowsTheUpperArm) {
     Figure figure = defaultFigure();
     setBonePoseToward(figure, 0, {300, 90});
     EXPECT_EQ(figure[0].angle, 90);
-    EXPECT_EQ(Point(figure[1].anchorX, figure[1].anchorY), roundedTip(figure[0]));
+    EXPECT_EQ((Point{figure[1].anchorX, figure[1].anchorY}), roundedTip(figure[0]));
     EXPECT_EQ(figure[0].anchorX, 200);  // the changed bone's own anchor never moves
 }
 
@@ -173,19 +173,19 @@ TEST(SetBonePose, TorsoCouplingNeverWraps) {
 TEST(SetBonePose, TorsoEndsStayJoinedAndCarryTheirLimbs) {
     Figure figure = defaultFigure();
     setBonePoseToward(figure, 8, {260, 200});  // swing the hips
-    EXPECT_EQ(roundedTip(figure[8]), Point(figure[9].anchorX, figure[9].anchorY));
-    EXPECT_EQ(Point(figure[4].anchorX, figure[4].anchorY), roundedTip(figure[8]));
-    EXPECT_EQ(Point(figure[6].anchorX, figure[6].anchorY), roundedTip(figure[8]));
-    EXPECT_EQ(Point(figure[5].anchorX, figure[5].anchorY), roundedTip(figure[4]));
-    EXPECT_EQ(Point(figure[7].anchorX, figure[7].anchorY), roundedTip(figure[6]));
+    EXPECT_EQ(roundedTip(figure[8]), (Point{figure[9].anchorX, figure[9].anchorY}));
+    EXPECT_EQ((Point{figure[4].anchorX, figure[4].anchorY}), roundedTip(figure[8]));
+    EXPECT_EQ((Point{figure[6].anchorX, figure[6].anchorY}), roundedTip(figure[8]));
+    EXPECT_EQ((Point{figure[5].anchorX, figure[5].anchorY}), roundedTip(figure[4]));
+    EXPECT_EQ((Point{figure[7].anchorX, figure[7].anchorY}), roundedTip(figure[6]));
 
     setBonePoseToward(figure, 9, {150, 60});  // swing the shoulders about the hips
     const Point shoulders = roundedTip(figure[9]);
     for (int carried : {8, 0, 2, 10}) {
-        EXPECT_EQ(Point(figure[carried].anchorX, figure[carried].anchorY), shoulders) << carried;
+        EXPECT_EQ((Point{figure[carried].anchorX, figure[carried].anchorY}), shoulders) << carried;
     }
-    EXPECT_EQ(Point(figure[1].anchorX, figure[1].anchorY), roundedTip(figure[0]));
-    EXPECT_EQ(Point(figure[3].anchorX, figure[3].anchorY), roundedTip(figure[2]));
+    EXPECT_EQ((Point{figure[1].anchorX, figure[1].anchorY}), roundedTip(figure[0]));
+    EXPECT_EQ((Point{figure[3].anchorX, figure[3].anchorY}), roundedTip(figure[2]));
     const Point hips = roundedTip(figure[8]);
     EXPECT_NEAR(hips.x, figure[9].anchorX, 1);
     EXPECT_NEAR(hips.y, figure[9].anchorY, 1);
@@ -200,7 +200,7 @@ TEST(SetBonePose, ExplicitModeStoresExactlyAndIgnoresThePointer) {
     EXPECT_EQ(figure[10].length, 0);
     setBonePose(figure, 3, 90, 40);
     EXPECT_EQ(figure[3].angle, 90);
-    EXPECT_EQ(roundedTip(figure[3]), Point(figure[3].anchorX + 40, figure[3].anchorY));
+    EXPECT_EQ(roundedTip(figure[3]), (Point{figure[3].anchorX + 40, figure[3].anchorY}));
 }
 
 TEST(SetBonePose, RepeatedUpdatesWithAStillPointerChangeNothing) {
