@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "frames/document.h"
 #include "preview/preview.h"
@@ -21,6 +22,12 @@ struct AppState {
     DrawCache editorCache;  // lets an idle pass keep the canvas and the screen as they are
     // The pictures of the last poses the onion skin or the preview showed.
     PictureCache pictures = pictureCache();
+    // Who repaints the strip; tests of the loop's own repaint set OnLoop before the start.
+    StripRepaint stripRepaint = kStripRepaint;
+    // What the desktop was last told about unsaved work; nothing before the first pass.
+    std::optional<bool> reportedUnsaved;
+    // The loop's drawing of the strip, where the loop repaints it.
+    std::optional<StripPainting> stripPainting;
 };
 
 }  // namespace kelvaro

@@ -296,11 +296,36 @@ bool startApplication(AppState& state) {
     stripInsertItem(doc.strip.get(), 0, frame.pictured);
     doc.projectSaved = true;
     state.dragBone = -1;
-    startStripRefreshThread(doc.strip.get(), drawFrameThumbnail);
+    if (state.stripRepaint == StripRepaint::OnThread)
+        startStripRefreshThread(doc.strip.get(), drawFrameThumbnail);
+    else
+        state.stripPainting.emplace(drawFrameThumbnail);
     return true;
 }
 
+namespace {
+
+// Where no strip thread runs: what the pass changed reaches the strip before the loop sleeps.
+void repaintStripOnLoop(AppState& state) {
+    if (!state.stripPainting || !state.doc.strip)
+        return;
+    stripRepaint(*state.doc.strip, *state.stripPainting);
+}
+
+// Tells the desktop when the project's unsaved state changed, once for each change.
+void reportUnsavedWork(AppState& state) {
+    const bool unsaved = !state.doc.projectSaved;
+    if (state.reportedUnsaved == unsaved)
+        return;
+    state.reportedUnsaved = unsaved;
+    platform::reportUnsavedWork(unsaved);
+}
+
+}  // namespace
+
 bool runPass(AppState& state, std::optional<std::int64_t> deadline) {
+    reportUnsavedWork(state);
+    repaintStripOnLoop(state);
     const Event event = platform::waitEvent(deadline);
     switch (event.type) {
         case EventType::CloseRequest:

@@ -150,6 +150,17 @@ struct StripPainting {
 // One repaint pass: draws and shows the strip when its view changed since the last pass.
 void stripRepaint(FrameStrip& strip, StripPainting& painting);
 
+// Where the strip is repainted. A page served from a plain web server gets no threads (they
+// need a cross-origin isolated page), so there the loop repaints the strip on its own thread
+// before it waits, when the strip changed; everywhere else the strip thread does, so that the
+// main thread never waits for thumbnails.
+enum class StripRepaint { OnThread, OnLoop };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr StripRepaint kStripRepaint = StripRepaint::OnLoop;
+#else
+inline constexpr StripRepaint kStripRepaint = StripRepaint::OnThread;
+#endif
+
 // Repaints whenever the strip changed, at most once per kStripRepaintPauseMs, and sleeps while
 // nothing changes, until `stop` is set. Thumbnails are drawn by `drawThumbnail`, which the
 // layer that draws figures supplies.

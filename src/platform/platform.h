@@ -15,8 +15,8 @@
 #include "raster/image.h"
 
 // Everything the logic needs from a desktop. One implementation is linked in: for the program
-// the Qt one (platform/qt, Linux) or the Win32 one (platform/win32, Windows), for the tests the
-// scripted one. Unless a function says otherwise it is called from the main thread only.
+// the Qt one (platform/qt, Linux), the Win32 one (platform/win32, Windows) or the page's
+// (platform/web, a browser), for the tests the scripted one. Unless a function says otherwise it is called from the main thread only.
 namespace kelvaro::platform {
 
 // --- Start, stop, time --------------------------------------------------------------------
@@ -40,6 +40,11 @@ Event waitEvent(std::optional<std::int64_t> deadline);
 
 // Pointer in MainWindow's client coordinates (below the menu bar), (-1, -1) outside it.
 Point pointerOverMainWindow();
+
+// Whether the project holds work that is not saved; the loop tells it whenever that changes. A
+// desktop that can be closed without the loop being asked first (a browser tab) asks the user by
+// it itself; the others ask through the loop and ignore it.
+void reportUnsavedWork(bool unsaved);
 
 // --- Main window furniture ----------------------------------------------------------------
 [[nodiscard]] bool openMainWindow(const MainWindowSpec& spec);

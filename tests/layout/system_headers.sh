@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One source tree, two programs: the toolkit's headers are included only by the Qt desktop, and the
-# system's Windows headers only by the Win32 desktop and the Windows system layer. Anything else
+# One source tree, three programs: the toolkit's headers are included only by the Qt desktop, the
+# system's Windows headers only by the Win32 desktop and the Windows system layer, and the
+# browser's (emscripten's) only by the page's desktop and the POSIX layer it runs on. Anything else
 # that includes them ties the logic to one platform, which the other build finds out too late.
 set -euo pipefail
 src=${1:?usage: system_headers.sh SOURCE_FOLDER}
@@ -27,4 +28,5 @@ refuse Qt -- 'Qt?[A-Z][A-Za-z]*(/[A-Za-z]+)?' 'platform/qt'
 refuse Windows -i \
     '(windows|windowsx|commctrl|commdlg|shellapi|shlobj|shlwapi|psapi|mmsystem|ole2|objbase|uxtheme|dwmapi|winuser|winbase|winnt)\.h' \
     'platform/win32|platform/windows'
+refuse Emscripten -- 'emscripten(/[a-z_]+)?\.h' 'platform/web|platform/posix'
 exit $status

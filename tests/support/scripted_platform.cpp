@@ -130,6 +130,11 @@ Point pointerOverMainWindow() {
     return desktop().pointer;
 }
 
+void reportUnsavedWork(bool unsaved) {
+    desktop().unsavedWork = unsaved;
+    ++desktop().unsavedWorkReports;
+}
+
 bool openMainWindow(const MainWindowSpec& spec) {
     if (desktop().failMainWindow)
         return false;

@@ -46,6 +46,9 @@ struct TimedAction {
 struct Desktop {
     std::deque<Event> events;
     Point pointer{-1, -1};
+    // What the loop last told about unsaved work, and how often it told it.
+    bool unsavedWork = false;
+    int unsavedWorkReports = 0;
     // Stands still unless a test moves it, or a wait with a deadline finds no event: that wait
     // moves the clock to its deadline, as a real one would sleep until then.
     std::int64_t clock = 1'000'000;

@@ -1,5 +1,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/heap.h>
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -260,7 +264,16 @@ MemorySources memorySources() {
     ProcSources sources;
     sources.addressSpaceLimit = resourceLimit(RLIMIT_AS);
     sources.dataLimit = resourceLimit(RLIMIT_DATA);
-    return memorySourcesFrom(sources);
+    MemorySources figures = memorySourcesFrom(sources);
+#if defined(__EMSCRIPTEN__)
+    // In a page the heap is the whole memory: it grows up to its maximum, and what it holds
+    // unused counts as room too.
+    const std::uint64_t heapMax = emscripten_get_heap_max();
+    const std::uint64_t heapSize = emscripten_get_heap_size();
+    const std::uint64_t unused = static_cast<std::uint64_t>(mallinfo().fordblks);
+    figures.limits.push_back(heapMax > heapSize ? heapMax - heapSize + unused : unused);
+#endif
+    return figures;
 }
 
 std::uint64_t availableMemoryBytes() {

@@ -217,4 +217,7 @@ Point pointerOverMainWindow() {
     return {local.x(), local.y()};
 }
 
+// The window's close box reaches the loop, which asks about unsaved work itself.
+void reportUnsavedWork(bool) {}
+
 }  // namespace kelvaro::platform

@@ -300,4 +300,7 @@ Point pointerOverMainWindow() {
             win32::toLogical(static_cast<int>(pointer.y), dpi)};
 }
 
+// The window's close box reaches the loop, which asks about unsaved work itself.
+void reportUnsavedWork(bool) {}
+
 }  // namespace kelvaro::platform

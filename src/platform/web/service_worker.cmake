@@ -1,0 +1,15 @@
+# Writes the page's service worker: the files it keeps, and a name for its copy that changes
+# whenever one of them does. Run after the program is linked: -DSITE, -DTEMPLATE, -DICONS.
+set(stamp "")
+foreach(file index.html kelvaro.css kelvaro.js kelvaro.wasm manifest.webmanifest)
+  file(SHA256 ${SITE}/${file} hash)
+  string(APPEND stamp ${hash})
+endforeach()
+string(SHA256 stamp "${stamp}")
+string(SUBSTRING ${stamp} 0 16 KELVARO_SITE_STAMP)
+set(list "")
+foreach(icon ${ICONS})
+  list(APPEND list "'icons/${icon}.png'")
+endforeach()
+list(JOIN list ", " KELVARO_SITE_ICON_LIST)
+configure_file(${TEMPLATE} ${SITE}/service_worker.js @ONLY)
