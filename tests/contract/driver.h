@@ -79,6 +79,13 @@ bool dropFiles(const std::vector<std::string>& paths, Point at);
 
 void answerNextBox(const BoxInput& input);
 
+// How the program is handed a file the user chose in a file dialog or dropped. A desktop hands
+// over the user's own path. A browser tells a page nothing of where a file lies, and hands over
+// only files that exist: the page gives the program a copy of the file's bytes under its name,
+// in its own memory, and its save dialog names a file there that the browser then downloads.
+enum class ChosenFiles { AtTheUsersPath, CopiedUnderTheirName };
+ChosenFiles chosenFiles();
+
 // Runs one of the user's actions above `delayMs` from now, while the program waits for events.
 void actAfter(int delayMs, std::function<void()> action);
 

@@ -15,6 +15,19 @@ std::string utf8(const std::filesystem::path& path) {
     return {text.begin(), text.end()};
 }
 
+// The OpenFile event hands the loop the dropped file: at its path, or where files are copied
+// under their names, as a copy of that name (gone again once the loop waits once more).
+void expectOpens(const Event& event, const std::string& dropped) {
+    if (chosenFiles() == ChosenFiles::AtTheUsersPath) {
+        EXPECT_EQ(event.path, dropped);
+        return;
+    }
+    const auto fileName = [](const std::string& path) {
+        return std::filesystem::path(std::u8string(path.begin(), path.end())).filename();
+    };
+    EXPECT_EQ(fileName(event.path), fileName(dropped)) << event.path;
+}
+
 class FileDrops : public SeamTest {
 protected:
     void SetUp() override {
@@ -47,25 +60,43 @@ TEST_F(FileDrops, OneProjectIsTakenAnywhereOnTheWindowAsAnOpenEvent) {
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].type, EventType::OpenFile);
         EXPECT_EQ(events[0].window, kMainWindow);
-        EXPECT_EQ(events[0].path, project);
+        expectOpens(events[0], project);
     }
     // The last place was the onion field: the path is no text for it.
     EXPECT_EQ(platform::gadgetText(kOnionCombo), "5");
 }
 
-// A project's name alone decides, without the file being read; a file that lost its name is
-// known by its first line.
-TEST_F(FileDrops, AProjectIsKnownByItsNameOrElseByItsFirstLine) {
-    const std::string named = utf8(folder / u8"nicht da.kvr");
-    const std::string unnamed = file(u8"walk", "[Image0]\r\nL\xE4nge0 = 5\r\n");
-    for (const std::string& path : {named, unnamed}) {
-        SCOPED_TRACE(path);
-        EXPECT_TRUE(dropFiles({path}, {200, 240}));
-        const std::vector<Event> events = drainEvents();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].type, EventType::OpenFile);
-        EXPECT_EQ(events[0].path, path);
+// A project's name alone decides, without the file being read: whatever it holds, and even when
+// it is not there.
+TEST_F(FileDrops, AProjectIsKnownByItsNameWhateverItHolds) {
+    const std::string named = file(u8"Notizen.kvr", "no project");
+    EXPECT_TRUE(dropFiles({named}, {200, 240}));
+    const std::vector<Event> events = drainEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, EventType::OpenFile);
+    expectOpens(events[0], named);
+}
+
+TEST_F(FileDrops, AProjectIsKnownByItsNameEvenWhenItIsNotThere) {
+    if (chosenFiles() == ChosenFiles::CopiedUnderTheirName) {
+        GTEST_SKIP() << "a browser hands a page only files that exist";
     }
+    const std::string named = utf8(folder / u8"nicht da.kvr");
+    EXPECT_TRUE(dropFiles({named}, {200, 240}));
+    const std::vector<Event> events = drainEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, EventType::OpenFile);
+    expectOpens(events[0], named);
+}
+
+// A file that lost its name is known by its first line.
+TEST_F(FileDrops, AProjectWithoutItsNameIsKnownByItsFirstLine) {
+    const std::string unnamed = file(u8"walk", "[Image0]\r\nL\xE4nge0 = 5\r\n");
+    EXPECT_TRUE(dropFiles({unnamed}, {200, 240}));
+    const std::vector<Event> events = drainEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, EventType::OpenFile);
+    expectOpens(events[0], unnamed);
 }
 
 TEST_F(FileDrops, AnythingElseIsRefusedAndReportsNothing) {

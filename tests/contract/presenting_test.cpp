@@ -48,11 +48,12 @@ TEST_F(PresentedCanvas, ShowsEveryPixelExactly) {
 }
 
 // Rows of any width, the ones whose bytes end short of a multiple of four included, keep their
-// channels apart in every column; where no picture reaches the canvas is white.
+// channels apart in every column; where no picture reaches the canvas is white, also where an
+// earlier, wider picture was.
 TEST_F(PresentedCanvas, ShowsWhiteBeyondAPictureSmallerThanItself) {
     const Image blank = shownPixels(kEditorCanvas);
     expectSameImage(blank, Image(kOddCanvas.width, kOddCanvas.height, rgb(255, 255, 255)));
-    for (const int width : {1, 4, 7, 9, 30}) {
+    for (const int width : {1, 4, 7, 9, 30, 2}) {
         SCOPED_TRACE(width);
         const Image image = asymmetricImage(width, 3, width);
         platform::presentCanvas(kEditorCanvas, image);
@@ -68,6 +69,9 @@ TEST_F(PresentedCanvas, ShowsWhiteBeyondAPictureSmallerThanItself) {
 
 // The strip thread presents its pictures itself.
 TEST_F(PresentedCanvas, ShowsWhatAnotherThreadPresented) {
+    if (kStripRepaint == StripRepaint::OnLoop) {
+        GTEST_SKIP() << "built without threads: the loop presents the strip itself";
+    }
     const Image image = asymmetricImage(kOddCanvas.width, kOddCanvas.height, 40);
     std::thread presenter([&image] { platform::presentCanvas(kEditorCanvas, image); });
     presenter.join();
@@ -83,15 +87,14 @@ TEST_F(PresentedCanvas, ShowsTheLatestOfQuickPresentations) {
     expectSameImage(shownPixels(kEditorCanvas), second);
 }
 
-// The strip thread may present once more after the windows are gone.
+// The strip may present once more after the windows are gone.
 TEST_F(PresentedCanvas, PresentingToACanvasThatIsGoneIsHarmless) {
     const Image image(400, 400);
     platform::closeWindow(kMainWindow);
-    std::thread presenter([&image] {
+    presentAsTheStripDoes([&image] {
         platform::presentCanvas(kEditorCanvas, image);
         platform::presentCanvas(kPreviewCanvas, image);
     });
-    presenter.join();
     EXPECT_TRUE(drainEvents().empty());
 }
 

@@ -353,6 +353,10 @@ bool dropFiles(const std::vector<std::string>& paths, Point at) {
     return move.isAccepted() && drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
+ChosenFiles chosenFiles() {
+    return ChosenFiles::AtTheUsersPath;
+}
+
 void answerNextBox(const BoxInput& input) {
     whenBoxShows(input, testGeneration);
 }

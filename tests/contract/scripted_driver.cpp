@@ -254,6 +254,10 @@ bool dropFiles(const std::vector<std::string>& paths, Point) {
     return true;
 }
 
+ChosenFiles chosenFiles() {
+    return ChosenFiles::AtTheUsersPath;
+}
+
 void answerNextBox(const BoxInput& input) {
     scripted::desktop().onNextModal = [input](scripted::Modal kind, std::string_view preset) {
         scripted::Desktop& d = scripted::desktop();

@@ -473,6 +473,10 @@ bool dropFiles(const std::vector<std::string>& paths, Point at) {
     return result == DRAGDROP_S_DROP && effect == DROPEFFECT_COPY;
 }
 
+ChosenFiles chosenFiles() {
+    return ChosenFiles::AtTheUsersPath;
+}
+
 void answerNextBox(const BoxInput& input) {
     whenBoxShows(input);
 }
