@@ -42,7 +42,7 @@ var kelvaroPage = (() => {
   let exchange = 0;            // numbers the folders of downloads and uploads
   const pendingDownloads = []; // { folder, name, zip }
   const uploads = [];          // folders to empty once the loop is back
-  const testHooks = { boxShown: null, downloaded: null };
+  const testHooks = { boxShown: null, downloaded: null, dropped: null };
 
   const root = () => document.getElementById('kelvaro') || document.body;
   const make = (tag, className, parent) => {
@@ -134,7 +134,8 @@ var kelvaroPage = (() => {
     win.client.addEventListener('drop', (event) => {
       if (openBox || !event.dataTransfer) return;
       event.preventDefault();
-      dropFiles(Array.from(event.dataTransfer.files));
+      const taken = dropFiles(Array.from(event.dataTransfer.files));
+      if (testHooks.dropped) taken.then(testHooks.dropped);
     });
     return true;
   }
@@ -350,6 +351,9 @@ var kelvaroPage = (() => {
       return;
     }
     if (event.altKey || event.metaKey || !windows.has(kMainWindow)) return;
+    // The preview window's keys are its own: Delete in its rate field edits the rate.
+    const inWindow = event.target instanceof Element ? event.target.closest('.kv-window') : null;
+    if (inWindow && inWindow.dataset.window !== String(kMainWindow)) return;
     const key = keyNumber(event);
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0);
     for (const shortcut of shortcuts) {
@@ -535,13 +539,13 @@ var kelvaroPage = (() => {
   }
 
   // Whole notches of 120, as the desktops count them; what a touchpad turns by less is kept
-  // until it makes up a notch.
+  // until it makes up a notch. Every turn is reported, as on the desktops, with no notch while
+  // it makes up none.
   function wheel(entry, gadget, event, y) {
     if (openBox) return;
     const perNotch = event.deltaMode === 1 ? 3 : event.deltaMode === 2 ? 1 : 100;
     entry.wheelRest = (entry.wheelRest || 0) - event.deltaY * 120 / perNotch;
     const notches = Math.trunc(entry.wheelRest / 120);
-    if (notches === 0) return;
     entry.wheelRest -= notches * 120;
     push({ type: EventType.Gadget, gadget, kind: Kind.Wheel, y, wheel: notches });
   }
@@ -560,6 +564,12 @@ var kelvaroPage = (() => {
       entry.picture = new ImageData(width, height);
     }
     entry.picture.data.set(rgba);
+    // Whatever the picture does not cover is white, not what an earlier, larger one left there.
+    const canvas = entry.element;
+    if (width < canvas.width || height < canvas.height) {
+      entry.context.fillStyle = '#ffffff';
+      entry.context.fillRect(0, 0, canvas.width, canvas.height);
+    }
     entry.context.putImageData(entry.picture, 0, 0);
   }
 
@@ -584,7 +594,9 @@ var kelvaroPage = (() => {
     setScrollBar(handle, range);
     element.addEventListener('scroll', () => {
       const position = positionOf(bar);
-      if (bar.setTo !== null && Math.abs(element.scrollTop - bar.setTo) <= 1) {
+      // The echo of the program's own set: the offset as the browser took it, snapped to its
+      // pixels. Anything else is the user's, however small, even before the echo came.
+      if (bar.setTo !== null && element.scrollTop === bar.setTo) {
         bar.setTo = null;
         return;
       }
@@ -597,7 +609,8 @@ var kelvaroPage = (() => {
       event.preventDefault();
       const target = gadgets.get(canvas);
       if (canvas < 0 || !target) return;
-      const box = element.getBoundingClientRect();
+      // The row of the canvas the bar scrolls, as a wheel over the canvas itself reports it.
+      const box = target.element.getBoundingClientRect();
       wheel(bar, canvas, event, Math.floor(event.clientY - box.top));
     }, { passive: false });
     return handle;
@@ -619,8 +632,8 @@ var kelvaroPage = (() => {
     bar.position = Math.max(range.minimum, Math.min(range.top, range.position));
     const top = Math.round((bar.position - range.minimum) / bar.scale);
     if (Math.abs(bar.element.scrollTop - top) > 0.5) {
-      bar.setTo = top;
       bar.element.scrollTop = top;
+      bar.setTo = bar.element.scrollTop;
     }
   }
 
@@ -887,8 +900,9 @@ var kelvaroPage = (() => {
     }
   }
 
+  // True when the files were taken as a project and its OpenFile event is queued.
   async function dropFiles(files) {
-    if (!files.length) return;
+    if (!files.length) return false;
     const first = files[0];
     let head = '';
     try {
@@ -901,9 +915,10 @@ var kelvaroPage = (() => {
     const taken = _kelvaro_web_is_project_drop(files.length, name, bytes);
     _free(name);
     _free(bytes);
-    if (!taken) return;
+    if (!taken) return false;
     const path = await upload(first);
     if (path) push({ type: EventType.OpenFile, window: kMainWindow, path });
+    return path !== '';
   }
 
   function emptyFolder(folder) {
