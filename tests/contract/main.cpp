@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/platform.h"
 #include "tests/contract/driver.h"
 
@@ -12,5 +14,9 @@ int main(int argc, char** argv) {
     }
     const int result = RUN_ALL_TESTS();
     kelvaro::platform::shutdown();
+#if defined(__EMSCRIPTEN__)
+    // A main that waited through Asyncify (the page's) returns to no one who reads its status.
+    std::exit(result);
+#endif
     return result;
 }
