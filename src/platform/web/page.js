@@ -43,6 +43,9 @@ var kelvaroPage = (() => {
   const pendingDownloads = []; // { folder, name, zip }
   const uploads = [];          // folders to empty once the loop is back
   const testHooks = { boxShown: null, downloaded: null };
+  // What the page's tests and measurements read: how often the loop woke, and when the editor's
+  // canvas first showed a picture (ms since the page began to load).
+  const stats = { wakes: 0, firstPicture: null };
 
   const root = () => document.getElementById('kelvaro') || document.body;
   const make = (tag, className, parent) => {
@@ -78,6 +81,7 @@ var kelvaroPage = (() => {
       wakeLoop = () => {
         wakeLoop = null;
         if (timer !== null) clearTimeout(timer);
+        ++stats.wakes;
         resolve();
       };
       if (timeout >= 0) {
@@ -561,6 +565,7 @@ var kelvaroPage = (() => {
     }
     entry.picture.data.set(rgba);
     entry.context.putImageData(entry.picture, 0, 0);
+    if (stats.firstPicture === null && gadget === 0) stats.firstPicture = performance.now();
   }
 
   // Pixels of what a canvas shows, as RGBA, for the tests.
@@ -1164,6 +1169,6 @@ var kelvaroPage = (() => {
     setSliderRange, setSliderPosition, isToggleDown, setToggleDown,
     ask, message, input, saveFileDialog, openFileDialog,
     beginProgress, progressStep, endProgress, hasProgress, measureText, drawText,
-    testHooks, openBoxTitle: () => (openBox ? openBox.title : null), deliverDownloads,
+    testHooks, stats, openBoxTitle: () => (openBox ? openBox.title : null), deliverDownloads,
   };
 })();
