@@ -6,7 +6,8 @@
 Serves SITE_FOLDER on 127.0.0.1, opens the page at a device pixel ratio of 1, and with the
 real pointer and keys: drags a bone, adds a frame by a right click, drags another, makes a
 series with the box's own count, saves "walk", exports "out", loads PROJECT_TO_LOAD through the
-browser's file chooser and exports "dropped". OUT_FOLDER receives what the browser downloaded
+browser's file chooser and exports "dropped", then loads every seed project of the fuzzing, the
+broken ones too, and must come through each. OUT_FOLDER receives what the browser downloaded
 (walk.kvr, out.zip, dropped.zip) and the editor canvas as the screen shows it at the start and
 after the first drag (canvas-start.png, canvas-drag.png). The same canvas at a device pixel ratio
 of 2 must be the first picture with every pixel a 2 x 2 block: canvas-start-2x.png.
@@ -78,6 +79,32 @@ def check_rest(page):
         raise SystemExit(f"{spent * 1000:.1f} ms of script ran at rest")
 
 
+def load_each(page, paths):
+    """Loads every file through the chooser; boxes that tell of a refusal are closed with Enter.
+    The page must come through each: no uncaught exception, no crash, the loop answering."""
+    for path in paths:
+        page.press_key("o", modifiers=cdp.CTRL)
+        page.wait_for("kelvaroPage.openBoxTitle() === 'Projekt laden'", timeout=15)
+        page.set_file_input("#kv-open", [path])
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            title = page.evaluate("kelvaroPage.openBoxTitle()")
+            if title is None:
+                break
+            # A box of the page (the chooser is the browser's and shows none).
+            if page.evaluate("document.querySelector('.kv-overlay') !== null"):
+                page.press_key("Enter")
+            time.sleep(0.1)
+        else:
+            raise SystemExit(f"{os.path.basename(path)}: the page did not come back")
+        if page.crashed or page.exceptions:
+            raise SystemExit(f"{os.path.basename(path)}: {page.exceptions or 'the page crashed'}")
+    # The loop still answers: a new frame reaches the strip.
+    rows = page.evaluate("kelvaroPage.stats.wakes")
+    page.press_key("N", modifiers=cdp.SHIFT)
+    page.wait_for(f"kelvaroPage.stats.wakes > {rows}", timeout=10)
+
+
 def wait_idle(page):
     """Until no box is open and the program waits for input again."""
     page.wait_for("kelvaroPage.openBoxTitle() === null", timeout=30)
@@ -146,6 +173,12 @@ def run(url, project, out):
         name = page.wait_for_download(timeout=60)
         assert name == "dropped.zip", name
         wait_idle(page)
+
+        # Every seed of the project reader's fuzzing, broken ones too, through the chooser.
+        seeds = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz",
+                             "corpus", "projects")
+        load_each(page, sorted(os.path.join(seeds, name) for name in os.listdir(seeds)))
+        print(f"loaded {len(os.listdir(seeds))} seed projects", file=sys.stderr)
 
         # At twice the density each picture pixel is a block of 2 x 2 screen pixels.
         page.set_viewport(900, 700, 2)
