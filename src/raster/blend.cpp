@@ -142,6 +142,10 @@ void blendWasm128(std::uint8_t* dst, const std::uint8_t* src, std::size_t count,
     const auto blend16 = [&](std::uint8_t* to, const std::uint8_t* from) {
         const v128_t t = wasm_v128_load(to);
         const v128_t s = wasm_v128_load(from);
+        // Equal bytes blend to themselves (t * keep + t * take is 255 * t): the white around a
+        // figure, most of every onion layer, is left as it is.
+        if (wasm_i8x16_all_true(wasm_i8x16_eq(t, s)))
+            return;
         const v128_t lo = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(t), keep),
                                          wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(s), take));
         const v128_t hi = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(t), keep),
