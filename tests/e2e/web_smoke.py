@@ -7,7 +7,9 @@ Serves SITE_FOLDER on 127.0.0.1, opens the page at a device pixel ratio of 1, an
 real pointer and keys: drags a bone, adds a frame by a right click, drags another, makes a
 series with the box's own count, saves "walk", exports "out", loads PROJECT_TO_LOAD through the
 browser's file chooser and exports "dropped", then loads every seed project of the fuzzing, the
-broken ones too, and must come through each. OUT_FOLDER receives what the browser downloaded
+broken ones too, and must come through each. Leaving the page then, with unsaved work, must
+ask; opened again without a network, the page must start from its offline copy, and it must
+have stored nothing else. OUT_FOLDER receives what the browser downloaded
 (walk.kvr, out.zip, dropped.zip) and the editor canvas as the screen shows it at the start and
 after the first drag (canvas-start.png, canvas-drag.png). The same canvas at a device pixel ratio
 of 2 must be the first picture with every pixel a 2 x 2 block: canvas-start-2x.png.
@@ -105,6 +107,30 @@ def load_each(page, paths):
     page.wait_for(f"kelvaroPage.stats.wakes > {rows}", timeout=10)
 
 
+def check_offline_and_storage(page, url):
+    """Once opened, the page opens without a network; it stores nothing but that copy."""
+    page.wait_for("navigator.serviceWorker.ready.then(() => true)", timeout=30)
+    page.send("Network.enable")
+    page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                   "downloadThroughput": -1, "uploadThroughput": -1})
+    page.navigate(url + "index.html", check_status=False)
+    page.wait_for("kelvaroPage.stats.firstPicture !== null", timeout=30)
+    page.send("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
+                                                   "downloadThroughput": -1, "uploadThroughput": -1})
+    stored = page.evaluate("""(async () => ({
+        cookies: document.cookie,
+        local: localStorage.length,
+        session: sessionStorage.length,
+        databases: indexedDB.databases ? (await indexedDB.databases()).length : 0,
+        caches: await caches.keys(),
+    }))()""")
+    if stored["cookies"] or stored["local"] or stored["session"] or stored["databases"]:
+        raise SystemExit(f"the page stored something of its own: {stored}")
+    if len(stored["caches"]) != 1 or not stored["caches"][0].startswith("kelvaro-"):
+        raise SystemExit(f"caches other than the program's copy: {stored['caches']}")
+    print(f"offline start passed; stored: {stored}", file=sys.stderr)
+
+
 def wait_idle(page):
     """Until no box is open and the program waits for input again."""
     page.wait_for("kelvaroPage.openBoxTitle() === null", timeout=30)
@@ -180,10 +206,13 @@ def run(url, project, out):
         load_each(page, sorted(os.path.join(seeds, name) for name in os.listdir(seeds)))
         print(f"loaded {len(os.listdir(seeds))} seed projects", file=sys.stderr)
 
-        # At twice the density each picture pixel is a block of 2 x 2 screen pixels.
+        # The new frame of the last step is unsaved work: leaving the page asks first.
         page.set_viewport(900, 700, 2)
         time.sleep(0.5)
         page.navigate(url + "index.html")
+        if "beforeunload" not in page.dialog_types:
+            raise SystemExit("the page was left with unsaved work without asking")
+        # At twice the density each picture pixel is a block of 2 x 2 screen pixels.
         page.wait_for("document.querySelector('canvas[data-gadget=\"0\"]') !== null", timeout=30)
         time.sleep(0.5)
         x, y = canvas_origin(page)
@@ -191,6 +220,10 @@ def run(url, project, out):
             "format": "png", "clip": {"x": x, "y": y, "width": 400, "height": 400, "scale": 1}})
         with open(os.path.join(out, "canvas-start-2x.png"), "wb") as file:
             file.write(base64.b64decode(shot["data"]))
+        check_offline_and_storage(page, url)
+        # Nothing unsaved at those later starts: they left without a question.
+        if page.dialog_types.count("beforeunload") != 1:
+            raise SystemExit(f"questions on leaving: {page.dialog_types}")
         errors = [m for m in page.console if m.level == "error"] if hasattr(page, "console") else []
         if errors:
             raise SystemExit(f"the page reported errors: {[m.text for m in errors]}")
