@@ -9,39 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/ui_layout.h"
-#include "edit/frame_operations.h"
+#include "bench/animation.h"
 #include "edit/onion_skin.h"
-#include "figure/pose.h"
-#include "platform/ids.h"
 #include "render/draw_frame.h"
-#include "support/scripted_platform.h"
-
-namespace kelvaro {
-namespace {
-
-std::unique_ptr<Document> animation(int count) {
-    scripted::reset();
-    auto owned = std::make_unique<Document>();
-    Document& doc = *owned;
-    doc.strip = createFrameStrip(kStripCanvas, mainWindowGadgets().strip);
-    newProject(doc);
-    for (int i = 1; i < count; ++i) {
-        newFrame(doc, doc.selected);
-        setBonePose(doc.frames.at(doc.selected).bones, 0, 190 - 5 * i, 70);
-        refreshFrameImages(doc, doc.selected);
-    }
-    return owned;
-}
-
-}  // namespace
-}  // namespace kelvaro
 
 int main(int argc, char** argv) {
     using namespace kelvaro;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     constexpr int kRedrawsPerRound = 200;
-    auto owned = animation(11);
+    auto owned = bench::animation(11);
     Document& doc = *owned;
     Image canvas(400, 400);
     PictureCache pictures = pictureCache();

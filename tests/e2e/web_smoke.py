@@ -32,7 +32,8 @@ def canvas_origin(page, gadget=0):
     return box[0], box[1]
 
 
-def capture_canvas(page, path, scale=1):
+def capture_canvas(page, path):
+    """The editor canvas as the screen shows it, in the screen's own pixels."""
     x, y = canvas_origin(page)
     shot = page.send("Page.captureScreenshot", {
         "format": "png", "clip": {"x": x, "y": y, "width": 400, "height": 400, "scale": 1}})
@@ -215,11 +216,7 @@ def run(url, project, out):
         # At twice the density each picture pixel is a block of 2 x 2 screen pixels.
         page.wait_for("document.querySelector('canvas[data-gadget=\"0\"]') !== null", timeout=30)
         time.sleep(0.5)
-        x, y = canvas_origin(page)
-        shot = page.send("Page.captureScreenshot", {
-            "format": "png", "clip": {"x": x, "y": y, "width": 400, "height": 400, "scale": 1}})
-        with open(os.path.join(out, "canvas-start-2x.png"), "wb") as file:
-            file.write(base64.b64decode(shot["data"]))
+        capture_canvas(page, os.path.join(out, "canvas-start-2x.png"))
         check_offline_and_storage(page, url)
         # Nothing unsaved at those later starts: they left without a question.
         if page.dialog_types.count("beforeunload") != 1:

@@ -24,23 +24,6 @@ python3 "$here/web_smoke.py" "$site" "$work/dropped.kvr" "$work/web" >"$work/pag
     fail "the page's run failed"
 
 start_private_x
-canvas_top() {
-    import -window "$1" "$work/shot.png"
-    convert "$work/shot.png" -crop 1x120+5+0 txt:- |
-        awk 'NR > 1 && !found { split($1, at, "[,:]"); white = ($3 == "#FFFFFF");
-                                if (white && seen) found = at[2]; if (!white) seen = 1 }
-             END { print found }'
-}
-type_into() {
-    local dialog
-    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1) ||
-        fail "no window $1"
-    xdotool windowfocus --sync "$dialog" || true
-    sleep 0.5
-    [ -z "$2" ] || xdotool type --delay 5 "$2"
-    xdotool key Return
-    sleep 1
-}
 out="$work/linux"
 mkdir -p "$out"
 (cd "$out" && QT_QPA_PLATFORM=xcb HOME=$work exec "$linux" >"$work/linux.log" 2>&1) &
@@ -54,28 +37,11 @@ top=$(canvas_top "$wid")
 [ -n "$top" ] || fail "linux: no canvas found"
 convert "$work/shot.png" -crop "400x400+0+$top" +repage "$work/linux-start.png"
 cx=$X cy=$((Y + top))
-xdotool mousemove $((cx + 182)) $((cy + 224)) mousedown 1
-sleep 0.2
-xdotool mousemove $((cx + 250)) $((cy + 200))
-sleep 0.2
-xdotool mousemove $((cx + 300)) $((cy + 170))
-sleep 0.4
-xdotool mouseup 1
-sleep 0.5
-import -window "$wid" "$work/shot.png"
-convert "$work/shot.png" -crop "400x400+0+$top" +repage "$work/linux-drag.png"
-xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
-sleep 0.5
-xdotool mousemove $((cx + 218)) $((cy + 224)) mousedown 1
-sleep 0.2
-xdotool mousemove $((cx + 260)) $((cy + 300))
-sleep 0.4
-xdotool mouseup 1
-sleep 0.3
-xdotool key shift+b
-type_into '^Bilderserie erstellen$' ""
-xdotool windowfocus --sync "$wid" || true
-sleep 0.3
+shot_after_drag() {
+    import -window "$wid" "$work/shot.png"
+    convert "$work/shot.png" -crop "400x400+0+$top" +repage "$work/linux-drag.png"
+}
+AFTER_DRAG=shot_after_drag pose_frames "$wid" "$cx" "$cy"
 xdotool key ctrl+s
 type_into '^Projekt speichern$' "$out/walk"
 wait_for_file "$out/walk.kvr"

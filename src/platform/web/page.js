@@ -493,7 +493,11 @@ var kelvaroPage = (() => {
     canvas.height = rect.height;
     place(canvas, rect);
     canvas.dataset.gadget = String(gadget);
-    if (takesFocus) canvas.tabIndex = 0;
+    // The focusable canvas (the strip) starts with the focus, as on the desktops.
+    if (takesFocus) {
+      canvas.tabIndex = 0;
+      canvas.focus({ preventScroll: true });
+    }
     const entry = { kind: 'canvas', element: canvas, window: windowId, context: canvas.getContext('2d'),
                     picture: null, lastPress: null };
     const context = entry.context;
