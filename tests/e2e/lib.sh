@@ -100,6 +100,26 @@ pose_frames() {
     sleep 0.3
 }
 
+# save_and_export WINDOW PREFIX OUT: after pose_frames, Strg+S as PREFIX"walk" and Strg+E as
+# PREFIX"out" (PREFIX the folder OUT as the program names it), and waits for walk.kvr and the
+# fourteen pictures of the seven frames in OUT.
+save_and_export() {
+    local wid=$1 prefix=$2 out=$3 k
+    xdotool key ctrl+s
+    type_into '^Projekt speichern$' "${prefix}walk"
+    wait_for_file "$out/walk.kvr"
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
+    xdotool key ctrl+e
+    type_into '^Bilder exportieren$' "${prefix}out"
+    for k in 0 1 2 3 4 5 6; do
+        wait_for_file "$out/out${k}l.bmp" 480054
+        wait_for_file "$out/out${k}r.bmp" 480054
+    done
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
+}
+
 # A project of three frames whose bones all differ; keys a group leaves out read as 0.
 three_frames() {
     for g in 0 1 2; do

@@ -144,6 +144,16 @@ def answer_name_box(page, title, name):
     page.press_key("Enter")
 
 
+def save_as(page, key, title, name, downloaded, timeout=60):
+    """Strg+KEY, NAME into the box TITLE; the browser must download DOWNLOADED."""
+    page.press_key(key, modifiers=cdp.CTRL)
+    answer_name_box(page, title, name)
+    got = page.wait_for_download(timeout=timeout)
+    if got != downloaded:
+        raise SystemExit(f"{title}: the browser downloaded {got}, not {downloaded}")
+    wait_idle(page)
+
+
 def main():
     site, project, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
@@ -177,17 +187,8 @@ def run(url, project, out):
         page.press_key("Enter")
         wait_idle(page)
 
-        page.press_key("s", modifiers=cdp.CTRL)
-        answer_name_box(page, "Projekt speichern", "walk")
-        name = page.wait_for_download(timeout=30)
-        assert name == "walk.kvr", name
-        wait_idle(page)
-
-        page.press_key("e", modifiers=cdp.CTRL)
-        answer_name_box(page, "Bilder exportieren", "out")
-        name = page.wait_for_download(timeout=60)
-        assert name == "out.zip", name
-        wait_idle(page)
+        save_as(page, "s", "Projekt speichern", "walk", "walk.kvr")
+        save_as(page, "e", "Bilder exportieren", "out", "out.zip")
 
         # The browser's chooser does not open in a test: the file is chosen on its input.
         page.send("Page.setInterceptFileChooserDialog", {"enabled": True})
@@ -195,11 +196,7 @@ def run(url, project, out):
         page.wait_for("kelvaroPage.openBoxTitle() === 'Projekt laden'", timeout=15)
         page.set_file_input("#kv-open", [project])
         wait_idle(page)
-        page.press_key("e", modifiers=cdp.CTRL)
-        answer_name_box(page, "Bilder exportieren", "dropped")
-        name = page.wait_for_download(timeout=60)
-        assert name == "dropped.zip", name
-        wait_idle(page)
+        save_as(page, "e", "Bilder exportieren", "dropped", "dropped.zip")
 
         # Every seed of the project reader's fuzzing, broken ones too, through the chooser.
         seeds = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz",

@@ -42,19 +42,7 @@ shot_after_drag() {
     convert "$work/shot.png" -crop "400x400+0+$top" +repage "$work/linux-drag.png"
 }
 AFTER_DRAG=shot_after_drag pose_frames "$wid" "$cx" "$cy"
-xdotool key ctrl+s
-type_into '^Projekt speichern$' "$out/walk"
-wait_for_file "$out/walk.kvr"
-xdotool windowfocus --sync "$wid" || true
-sleep 0.3
-xdotool key ctrl+e
-type_into '^Bilder exportieren$' "$out/out"
-for k in 0 1 2 3 4 5 6; do
-    wait_for_file "$out/out${k}l.bmp" 480054
-    wait_for_file "$out/out${k}r.bmp" 480054
-done
-xdotool windowfocus --sync "$wid" || true
-sleep 0.3
+save_and_export "$wid" "$out/" "$out"
 xdotool key ctrl+o
 type_into '^Projekt laden$' "$work/dropped.kvr"
 xdotool windowfocus --sync "$wid" || true

@@ -95,19 +95,7 @@ run() {
 
     # The editing, then save and export.
     pose_frames "$wid" "$cx" "$cy"
-    xdotool key ctrl+s
-    type_into '^Projekt speichern$' "${name}walk"
-    wait_for_file "$out/walk.kvr"
-    xdotool windowfocus --sync "$wid" || true
-    sleep 0.3
-    xdotool key ctrl+e
-    type_into '^Bilder exportieren$' "${name}out"
-    for k in 0 1 2 3 4 5 6; do
-        wait_for_file "$out/out${k}l.bmp" 480054
-        wait_for_file "$out/out${k}r.bmp" 480054
-    done
-    xdotool windowfocus --sync "$wid" || true
-    sleep 0.3
+    save_and_export "$wid" "${name}" "$out"
 
     # A project dragged onto the canvas opens (nothing is unsaved, so no question comes); its
     # three frames are exported in turn.
