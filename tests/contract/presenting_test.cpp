@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "tests/contract/seam_fixture.h"
+#include "tests/support/system_features.h"
 
 namespace kelvaro::contract {
 namespace {
@@ -68,6 +69,7 @@ TEST_F(PresentedCanvas, ShowsWhiteBeyondAPictureSmallerThanItself) {
 
 // The strip thread presents its pictures itself.
 TEST_F(PresentedCanvas, ShowsWhatAnotherThreadPresented) {
+    KELVARO_SKIP_UNLESS(test::hasThreads(), "a thread besides the loop's to present from");
     const Image image = asymmetricImage(kOddCanvas.width, kOddCanvas.height, 40);
     std::thread presenter([&image] { platform::presentCanvas(kEditorCanvas, image); });
     presenter.join();
@@ -83,15 +85,14 @@ TEST_F(PresentedCanvas, ShowsTheLatestOfQuickPresentations) {
     expectSameImage(shownPixels(kEditorCanvas), second);
 }
 
-// The strip thread may present once more after the windows are gone.
+// The strip may be presented once more after the windows are gone.
 TEST_F(PresentedCanvas, PresentingToACanvasThatIsGoneIsHarmless) {
     const Image image(400, 400);
     platform::closeWindow(kMainWindow);
-    std::thread presenter([&image] {
+    test::onTheStripsThread([&image] {
         platform::presentCanvas(kEditorCanvas, image);
         platform::presentCanvas(kPreviewCanvas, image);
     });
-    presenter.join();
     EXPECT_TRUE(drainEvents().empty());
 }
 
