@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/ui_layout.h"
+#include "bench/animation.h"
 #include "bench/ratio_report.h"
 #include "edit/frame_operations.h"
 #include "edit/inbetween_series.h"
@@ -18,20 +19,7 @@
 namespace kelvaro {
 namespace {
 
-// A document of `count` frames, each a slightly turned copy of the default pose.
-std::unique_ptr<Document> animation(int count) {
-    scripted::reset();
-    auto owned = std::make_unique<Document>();
-    Document& doc = *owned;
-    doc.strip = createFrameStrip(kStripCanvas, mainWindowGadgets().strip);
-    newProject(doc);
-    for (int i = 1; i < count; ++i) {
-        newFrame(doc, doc.selected);
-        setBonePose(doc.frames.at(doc.selected).bones, 0, 190 - 5 * i, 70);
-        refreshFrameImages(doc, doc.selected);
-    }
-    return owned;
-}
+using bench::animation;
 
 void editorRedraw(benchmark::State& state, bool cached) {
     auto owned = animation(static_cast<int>(state.range(0)));

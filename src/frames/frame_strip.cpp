@@ -281,7 +281,7 @@ void stripRefreshThread(FrameStrip& strip, DrawPose drawThumbnail) {
 }
 
 void startStripRefreshThread(FrameStrip* strip, DrawPose drawThumbnail) {
-    if (!strip || strip->thread.joinable())
+    if (!kStripHasRefreshThread || !strip || strip->thread.joinable())
         return;
     strip->stop.store(false);
     {

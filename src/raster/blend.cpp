@@ -4,6 +4,9 @@
 #define KELVARO_BLEND_X86 1
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace kelvaro {
 
@@ -125,6 +128,44 @@ __attribute__((target("avx512bw"))) void blendAvx512(std::uint8_t* dst, const st
 
 #endif  // KELVARO_BLEND_X86
 
+#if defined(__wasm_simd128__)
+
+// WebAssembly's 128-bit vectors, in a page: 16 bytes as two vectors of 16-bit lanes, divided by
+// 255 with the shift-and-add form, exact up to the largest sum.
+void blendWasm128(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, unsigned alpha) {
+    const v128_t keep = wasm_i16x8_splat(static_cast<std::int16_t>(255 - alpha));
+    const v128_t take = wasm_i16x8_splat(static_cast<std::int16_t>(alpha));
+    const v128_t one = wasm_i16x8_splat(1);
+    const auto divide = [&](v128_t sum) {
+        return wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(sum, one), wasm_u16x8_shr(sum, 8)), 8);
+    };
+    const auto blend16 = [&](std::uint8_t* to, const std::uint8_t* from) {
+        const v128_t t = wasm_v128_load(to);
+        const v128_t s = wasm_v128_load(from);
+        // Equal bytes blend to themselves (t * keep + t * take is 255 * t): the white around a
+        // figure, most of every onion layer, is left as it is.
+        if (wasm_i8x16_all_true(wasm_i8x16_eq(t, s)))
+            return;
+        const v128_t lo = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(t), keep),
+                                         wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(s), take));
+        const v128_t hi = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(t), keep),
+                                         wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(s), take));
+        wasm_v128_store(to, wasm_u8x16_narrow_i16x8(divide(lo), divide(hi)));
+    };
+    std::size_t i = 0;
+    // Two vectors a step give the engine independent work to interleave.
+    for (; i + 32 <= count; i += 32) {
+        blend16(dst + i, src + i);
+        blend16(dst + i + 16, src + i + 16);
+    }
+    for (; i + 16 <= count; i += 16)
+        blend16(dst + i, src + i);
+    if (i < count)
+        blendPlain(dst + i, src + i, count - i, alpha);
+}
+
+#endif  // __wasm_simd128__
+
 using Kernel = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t, unsigned);
 
 Kernel kernelFor(BlendPath path) {
@@ -136,6 +177,10 @@ Kernel kernelFor(BlendPath path) {
             return blendAvx2;
         case BlendPath::Avx512:
             return blendAvx512;
+#endif
+#if defined(__wasm_simd128__)
+        case BlendPath::Wasm128:
+            return blendWasm128;
 #endif
         default:
             return blendPlain;
@@ -154,6 +199,8 @@ const char* blendPathName(BlendPath path) {
             return "AVX2";
         case BlendPath::Avx512:
             return "AVX-512";
+        case BlendPath::Wasm128:
+            return "WebAssembly SIMD";
     }
     return "?";
 }
@@ -169,6 +216,11 @@ bool blendPathSupported(BlendPath path) {
             return __builtin_cpu_supports("avx2");
         case BlendPath::Avx512:
             return __builtin_cpu_supports("avx512bw");
+#endif
+#if defined(__wasm_simd128__)
+        // A browser without vectors refuses the whole program, so where it runs it has them.
+        case BlendPath::Wasm128:
+            return true;
 #endif
         default:
             return false;

@@ -8,11 +8,11 @@
 // shows in a pixel.
 namespace kelvaro {
 
-enum class BlendPath { Plain, Sse2, Avx2, Avx512 };
+enum class BlendPath { Plain, Sse2, Avx2, Avx512, Wasm128 };
 
 // The paths from narrowest to widest, for tests and benchmarks that walk all of them.
 inline constexpr BlendPath kBlendPaths[] = {BlendPath::Plain, BlendPath::Sse2, BlendPath::Avx2,
-                                            BlendPath::Avx512};
+                                            BlendPath::Avx512, BlendPath::Wasm128};
 
 [[nodiscard]] const char* blendPathName(BlendPath path);
 // Whether this build and this CPU (and its operating system) can run the path.

@@ -41,10 +41,14 @@ TEST_F(AppTest, RepeatedSavesAndExportsHoldNoMoreMemory) {
             scripted::desktop().saveAnswers.push_back(dir.path(c.fileName));
             scripted::pushCommand(c.command);
             ASSERT_TRUE(runQueued());
-            // The scripted desktop's own records of each dialog are no part of the program.
+            // The scripted desktop's own records of each dialog are no part of the program, nor
+            // are its queues, which keep the blocks they once took (4 KB each in libc++) as
+            // events and answers move through them: they are handed back whole.
             scripted::desktop().dialogTitles.clear();
             scripted::desktop().dialogFilters.clear();
             scripted::desktop().sleeps.clear();
+            decltype(scripted::Desktop::events)().swap(scripted::desktop().events);
+            decltype(scripted::Desktop::saveAnswers)().swap(scripted::desktop().saveAnswers);
         };
         // The first runs may set up what is kept for good (the folder's one look for leftovers).
         for (int i = 0; i < 3; ++i)

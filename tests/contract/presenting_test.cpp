@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "tests/contract/seam_fixture.h"
+#include "tests/support/system_features.h"
 
 namespace kelvaro::contract {
 namespace {
@@ -69,9 +70,7 @@ TEST_F(PresentedCanvas, ShowsWhiteBeyondAPictureSmallerThanItself) {
 
 // The strip thread presents its pictures itself.
 TEST_F(PresentedCanvas, ShowsWhatAnotherThreadPresented) {
-    if (kStripRepaint == StripRepaint::OnLoop) {
-        GTEST_SKIP() << "built without threads: the loop presents the strip itself";
-    }
+    KELVARO_SKIP_UNLESS(test::hasThreads(), "a thread besides the loop's to present from");
     const Image image = asymmetricImage(kOddCanvas.width, kOddCanvas.height, 40);
     std::thread presenter([&image] { platform::presentCanvas(kEditorCanvas, image); });
     presenter.join();
@@ -87,11 +86,11 @@ TEST_F(PresentedCanvas, ShowsTheLatestOfQuickPresentations) {
     expectSameImage(shownPixels(kEditorCanvas), second);
 }
 
-// The strip may present once more after the windows are gone.
+// The strip may be presented once more after the windows are gone.
 TEST_F(PresentedCanvas, PresentingToACanvasThatIsGoneIsHarmless) {
     const Image image(400, 400);
     platform::closeWindow(kMainWindow);
-    presentAsTheStripDoes([&image] {
+    test::onTheStripsThread([&image] {
         platform::presentCanvas(kEditorCanvas, image);
         platform::presentCanvas(kPreviewCanvas, image);
     });

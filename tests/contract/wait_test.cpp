@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "tests/contract/seam_fixture.h"
+#include "tests/support/system_features.h"
 
 namespace kelvaro::contract {
 namespace {
@@ -20,13 +21,13 @@ TEST_F(WaitForEvents, WithoutEventsEndsAtItsDeadlineAndNotBefore) {
 }
 
 // At rest the loop sleeps until the user does something: a wake that brings no event (a moment
-// of the desktop's own, a picture the strip presented) must not end the wait.
+// of the desktop's own, a picture of the strip presented) must not end the wait.
 TEST_F(WaitForEvents, WithoutADeadlineOnlyAnEventEndsIt) {
     const Image picture(20, 20, rgb(200, 30, 90));
     const std::int64_t start = platform::monotonicMillis();
     actAfter(20, [] {});
     actAfter(30, [&picture] {
-        presentAsTheStripDoes([&picture] { platform::presentCanvas(kEditorCanvas, picture); });
+        test::onTheStripsThread([&picture] { platform::presentCanvas(kEditorCanvas, picture); });
     });
     actAfter(60, [] { pressButton(kEditorCanvas, Button::Left, {3, 4}); });
     const Event first = platform::waitEvent(std::nullopt);

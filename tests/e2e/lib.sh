@@ -46,6 +46,80 @@ window_of() {
     echo "$wid"
 }
 
+# canvas_top WINDOW: the first row of the window, from the top, whose pixel at x = 5 is white
+# after a row that was not: the editor canvas below the menu bar and the toolbar, whose heights
+# the desktops choose. Leaves the window's shot in $work/shot.png. awk reads to the end, so that
+# the writer before it never meets a closed pipe.
+canvas_top() {
+    import -window "$1" "$work/shot.png"
+    convert "$work/shot.png" -crop 1x120+5+0 txt:- |
+        awk 'NR > 1 && !found { split($1, at, "[,:]"); white = ($3 == "#FFFFFF");
+                                if (white && seen) found = at[2]; if (!white) seen = 1 }
+             END { print found }'
+}
+
+# type_into NAME TEXT: into the box or dialog NAME (a pattern) once it shows, then Enter.
+type_into() {
+    local dialog
+    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1) ||
+        fail "no window $1"
+    xdotool windowfocus --sync "$dialog" || true
+    sleep 0.5
+    [ -z "$2" ] || xdotool type --delay 5 "$2"
+    xdotool key Return
+    sleep 1
+}
+
+# pose_frames WINDOW CX CY: the editing every smoke run makes in the window whose editor canvas
+# begins at screen point (CX, CY): the left forearm dragged up, a right click for a new frame,
+# the other forearm dragged, five frames in between. AFTER_DRAG, when set, runs after the first
+# drag (a shot of the canvas, say).
+pose_frames() {
+    local wid=$1 cx=$2 cy=$3
+    # The hand of the left arm is at canvas (182, 224).
+    xdotool mousemove $((cx + 182)) $((cy + 224)) mousedown 1
+    sleep 0.2
+    xdotool mousemove $((cx + 250)) $((cy + 200))
+    sleep 0.2
+    xdotool mousemove $((cx + 300)) $((cy + 170))
+    sleep 0.4
+    xdotool mouseup 1
+    sleep 0.3
+    [ -z "${AFTER_DRAG:-}" ] || "$AFTER_DRAG"
+    xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
+    sleep 0.5
+    xdotool mousemove $((cx + 218)) $((cy + 224)) mousedown 1
+    sleep 0.2
+    xdotool mousemove $((cx + 260)) $((cy + 300))
+    sleep 0.4
+    xdotool mouseup 1
+    sleep 0.3
+    xdotool key shift+b
+    type_into '^Bilderserie erstellen$' ""
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
+}
+
+# save_and_export WINDOW PREFIX OUT: after pose_frames, Strg+S as PREFIX"walk" and Strg+E as
+# PREFIX"out" (PREFIX the folder OUT as the program names it), and waits for walk.kvr and the
+# fourteen pictures of the seven frames in OUT.
+save_and_export() {
+    local wid=$1 prefix=$2 out=$3 k
+    xdotool key ctrl+s
+    type_into '^Projekt speichern$' "${prefix}walk"
+    wait_for_file "$out/walk.kvr"
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
+    xdotool key ctrl+e
+    type_into '^Bilder exportieren$' "${prefix}out"
+    for k in 0 1 2 3 4 5 6; do
+        wait_for_file "$out/out${k}l.bmp" 480054
+        wait_for_file "$out/out${k}r.bmp" 480054
+    done
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.3
+}
+
 # A project of three frames whose bones all differ; keys a group leaves out read as 0.
 three_frames() {
     for g in 0 1 2; do

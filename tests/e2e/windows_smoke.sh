@@ -44,28 +44,6 @@ start_private_x
 
 start_wine_prefix "$wine"
 
-# The first row of the window, from the top, whose pixel at x = 5 is white after a row that was
-# not: the editor canvas below the menu bar and the toolbar, whose heights the desktops choose.
-# awk reads to the end, so that the writer before it never meets a closed pipe.
-canvas_top() {
-    import -window "$1" "$work/shot.png"
-    convert "$work/shot.png" -crop 1x120+5+0 txt:- |
-        awk 'NR > 1 && !found { split($1, at, "[,:]"); white = ($3 == "#FFFFFF");
-                                if (white && seen) found = at[2]; if (!white) seen = 1 }
-             END { print found }'
-}
-
-type_into() {
-    local dialog
-    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1) ||
-        fail "no window $1"
-    xdotool windowfocus --sync "$dialog" || true
-    sleep 0.5
-    [ -z "$2" ] || xdotool type --delay 5 "$2"
-    xdotool key Return
-    sleep 1
-}
-
 three_frames >"$work/dropped.kvr"
 
 # Drags the file from another program's window, at the screen's corner, to (X, Y) and lets go.
@@ -115,42 +93,9 @@ run() {
     cp "$work/shot.png" "$work/$kind-start.png"
     local cx=$X cy=$((Y + top))
 
-    # The hand of the left arm is at canvas (182, 224).
-    xdotool mousemove $((cx + 182)) $((cy + 224)) mousedown 1
-    sleep 0.2
-    xdotool mousemove $((cx + 250)) $((cy + 200))
-    sleep 0.2
-    xdotool mousemove $((cx + 300)) $((cy + 170))
-    sleep 0.4
-    xdotool mouseup 1
-    sleep 0.3
-    # A right click is a new frame; then the other forearm, and five frames in between.
-    xdotool mousemove $((cx + 100)) $((cy + 350)) click 3
-    sleep 0.5
-    xdotool mousemove $((cx + 218)) $((cy + 224)) mousedown 1
-    sleep 0.2
-    xdotool mousemove $((cx + 260)) $((cy + 300))
-    sleep 0.4
-    xdotool mouseup 1
-    sleep 0.3
-    xdotool key shift+b
-    type_into '^Bilderserie erstellen$' ""
-    xdotool windowfocus --sync "$wid" || true
-    sleep 0.3
-
-    xdotool key ctrl+s
-    type_into '^Projekt speichern$' "${name}walk"
-    wait_for_file "$out/walk.kvr"
-    xdotool windowfocus --sync "$wid" || true
-    sleep 0.3
-    xdotool key ctrl+e
-    type_into '^Bilder exportieren$' "${name}out"
-    for k in 0 1 2 3 4 5 6; do
-        wait_for_file "$out/out${k}l.bmp" 480054
-        wait_for_file "$out/out${k}r.bmp" 480054
-    done
-    xdotool windowfocus --sync "$wid" || true
-    sleep 0.3
+    # The editing, then save and export.
+    pose_frames "$wid" "$cx" "$cy"
+    save_and_export "$wid" "${name}" "$out"
 
     # A project dragged onto the canvas opens (nothing is unsaved, so no question comes); its
     # three frames are exported in turn.

@@ -15,6 +15,7 @@
 #include "render/draw_frame.h"
 #include "support/app_fixture.h"
 #include "support/scripted_platform.h"
+#include "support/system_features.h"
 
 namespace kelvaro {
 namespace {
@@ -45,6 +46,13 @@ bool stripLockIsFree(FrameStrip& strip) {
                           return false;
                       })
         .get();
+}
+
+// Only a second thread can tell whether the lock was left held; without threads nobody but the
+// holder takes it, and this check alone is skipped.
+void expectStripLockFree(FrameStrip& strip, const char* name) {
+    KELVARO_SKIP_UNLESS(test::hasThreads(), "a second thread to try the strip lock");
+    EXPECT_TRUE(stripLockIsFree(strip)) << name;
 }
 
 // What a series reports of its progress; it stops the series at step `stopAt` (-1: never).
@@ -356,7 +364,7 @@ TEST_F(SeriesTest, CancellingLeavesTheProjectAsItWasBefore) {
         EXPECT_EQ(barAfter.maximum, barBefore.maximum) << c.name;
         EXPECT_EQ(barAfter.position, barBefore.position) << c.name;
         EXPECT_EQ(progress.ended, 1) << c.name;
-        EXPECT_TRUE(stripLockIsFree(*doc.strip)) << c.name;
+        expectStripLockFree(*doc.strip, c.name);
     }
 }
 
@@ -412,7 +420,7 @@ TEST_F(AppTest, CancelledSeriesFromTheCommandLeavesNothingBehind) {
     scripted::pushCommand(kCmdCreateSeries);
     ASSERT_TRUE(runQueued());
     expectSameProject(before, snapshot(doc()), "cancelled from the command");
-    EXPECT_TRUE(stripLockIsFree(strip()));
+    expectStripLockFree(strip(), "cancelled from the command");
 }
 
 TEST_F(AppTest, LongSeriesFromTheCommandRunsBesideTheStripThread) {
@@ -431,7 +439,7 @@ TEST_F(AppTest, LongSeriesFromTheCommandRunsBesideTheStripThread) {
     EXPECT_EQ(d.progressMaximum, 150);
     EXPECT_TRUE(d.errors.empty());
     EXPECT_FALSE(doc().projectSaved);
-    EXPECT_TRUE(stripLockIsFree(strip()));
+    expectStripLockFree(strip(), "a long series");
 }
 
 // Setting the gadget's range for every inserted row made a long series spend its time

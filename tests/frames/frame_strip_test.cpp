@@ -13,6 +13,7 @@
 #include "platform/ids.h"
 #include "raster/image.h"
 #include "support/scripted_platform.h"
+#include "support/system_features.h"
 
 namespace kelvaro {
 namespace {
@@ -242,6 +243,7 @@ TEST_F(FrameStripTest, RowsInsertedForLaterReachTheScrollBarOnce) {
 }
 
 TEST_F(FrameStripTest, RefreshThreadFollowsChangesAndStops) {
+    KELVARO_SKIP_UNLESS(test::hasThreads(), "the strip's refresh thread");
     addItems(3);
     startStripRefreshThread(strip.get(), drawTint);
     for (int round = 0; round < 20; ++round) {
@@ -284,9 +286,47 @@ std::int64_t repaintPasses(FrameStrip& strip) {
     return strip.repaintPasses;
 }
 
+struct StripChange {
+    const char* name;
+    std::function<void()> apply;
+};
+
+// Every kind of change the strip's rows, selection and scroll position can undergo, each of which
+// changes what the strip shows, on a strip of 12 rows with the last one selected.
+std::vector<StripChange> everyKindOfChange(FrameStrip& strip, FrameList& frames) {
+    FrameStrip* s = &strip;
+    return {
+        {"another row is selected", [s] { stripSelect(s, stripRowAt(s, 10)); }},
+        {"the wheel scrolls", [s] { stripScrollByWheel(s, 2); }},
+        {"the user moves the scroll bar",
+         [s] {
+             scripted::desktop().scrollBars[s->scrollBar].position = 30;
+             stripFollowScrollBar(s);
+         }},
+        {"a thumbnail is replaced",
+         [s] { stripSetThumbnail(s, s->selectedIndex, tinted(rgb(200, 0, 0))); }},
+        {"an item is added",
+         [s, &frames] {
+             frames.append();
+             stripInsertItem(s, 3, Figure{});
+         }},
+        {"an item is removed", [s] { stripRemoveItem(s, s->selectedIndex); }},
+        {"the rows are replaced",
+         [s] {
+             OrderedList<StripItem> rows;
+             for (int i = 0; i < 9; ++i)
+                 rows.append().pose = tinted(rgb(0, 0, static_cast<std::uint8_t>(10 * i)));
+             stripReplaceItems(s, std::move(rows));
+         }},
+        {"items are taken out", [s] { stripEraseItems(s, 0, 2, s->scrollPosition); }},
+        {"the strip is cleared", [s] { stripClear(s); }},
+    };
+}
+
 // Nothing else makes the thread look: were a kind of change not signalled, the strip would never
 // show it, and the wait below would run out.
 TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) {
+    KELVARO_SKIP_UNLESS(test::hasThreads(), "the strip's refresh thread");
     for (int i = 0; i < 12; ++i) {
         frames.append();
         stripInsertItem(strip.get(), i, tinted(static_cast<Colour>(i)));
@@ -295,37 +335,7 @@ TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) 
     startStripRefreshThread(strip.get(), drawTint);
     ASSERT_TRUE(presentedAfter(0));
 
-    struct Change {
-        const char* name;
-        std::function<void()> apply;
-    };
-    const std::vector<Change> changes = {
-        {"another row is selected", [&] { stripSelect(strip.get(), stripRowAt(strip.get(), 10)); }},
-        {"the wheel scrolls", [&] { stripScrollByWheel(strip.get(), 2); }},
-        {"the user moves the scroll bar",
-         [&] {
-             scripted::desktop().scrollBars[strip->scrollBar].position = 30;
-             stripFollowScrollBar(strip.get());
-         }},
-        {"a thumbnail is replaced",
-         [&] { stripSetThumbnail(strip.get(), strip->selectedIndex, tinted(rgb(200, 0, 0))); }},
-        {"an item is added",
-         [&] {
-             frames.append();
-             stripInsertItem(strip.get(), 3, Figure{});
-         }},
-        {"an item is removed", [&] { stripRemoveItem(strip.get(), strip->selectedIndex); }},
-        {"the rows are replaced",
-         [&] {
-             OrderedList<StripItem> rows;
-             for (int i = 0; i < 9; ++i)
-                 rows.append().pose = tinted(rgb(0, 0, static_cast<std::uint8_t>(10 * i)));
-             stripReplaceItems(strip.get(), std::move(rows));
-         }},
-        {"items are taken out", [&] { stripEraseItems(strip.get(), 0, 2, strip->scrollPosition); }},
-        {"the strip is cleared", [&] { stripClear(strip.get()); }},
-    };
-    for (const Change& change : changes) {
+    for (const StripChange& change : everyKindOfChange(*strip, frames)) {
         // Let the pause after the last repaint run out, then look: an idle thread stays asleep.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         const std::int64_t passes = repaintPasses(*strip);
@@ -344,8 +354,36 @@ TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) 
     stopStripRefreshThread(strip.get());
 }
 
+// Where the strip has no thread, whoever runs the loop repaints it when a repaint is due: a kind
+// of change that did not say so would never be shown.
+TEST_F(FrameStripTest, EveryKindOfChangeMarksARepaintDue) {
+    for (int i = 0; i < 12; ++i) {
+        frames.append();
+        stripInsertItem(strip.get(), i, tinted(static_cast<Colour>(i)));
+        stripSelect(strip.get(), i);
+    }
+    StripPainting painting(drawTint);
+    stripRepaint(*strip, painting);
+    for (const StripChange& change : everyKindOfChange(*strip, frames)) {
+        {
+            std::lock_guard guard(strip->lock);
+            strip->repaintDue = false;
+        }
+        const int shown = scripted::presentCount(kStripCanvas);
+        change.apply();
+        std::lock_guard guard(strip->lock);
+        EXPECT_TRUE(strip->repaintDue) << change.name;
+        stripRepaint(*strip, painting);
+        EXPECT_EQ(scripted::presentCount(kStripCanvas), shown + 1) << change.name;
+        StripPainting fresh(drawTint);
+        stripRepaint(*strip, fresh);
+        EXPECT_EQ(scripted::presentedImage(kStripCanvas), fresh.canvas) << change.name;
+    }
+}
+
 // At rest the thread waits without any time limit: only being told to stop can end that wait.
 TEST_F(FrameStripTest, StoppingWakesAThreadThatSleepsUntilTheNextChange) {
+    KELVARO_SKIP_UNLESS(test::hasThreads(), "the strip's refresh thread");
     addItems(2);
     startStripRefreshThread(strip.get(), drawTint);
     ASSERT_TRUE(presentedAfter(0));

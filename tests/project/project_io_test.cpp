@@ -27,6 +27,7 @@
 #include "support/app_fixture.h"
 #include "support/file_contents.h"
 #include "support/scripted_platform.h"
+#include "support/system_features.h"
 #include "support/text.h"
 
 namespace kelvaro {
@@ -618,6 +619,7 @@ TEST_F(ProjectFiles, LongLoadShowsProgressAndCancellingKeepsTheProject) {
 }
 
 TEST_F(ProjectFiles, FileFarLargerThanAnyProjectIsRefusedBeforeReading) {
+    KELVARO_SKIP_UNLESS(test::hasHugeFiles(), "a sparse file of 1 TiB");
     expectRefusedAsTooLarge("vast", std::uintmax_t{1} << 40);
 }
 
@@ -692,6 +694,7 @@ private:
 // file: a file over half the room is refused before a byte of it is read, however much of the
 // machine's memory is free beyond the process's limit.
 TEST_F(ProjectFiles, FileThatCannotFitBesideItsFramesIsRefusedBeforeReading) {
+    KELVARO_SKIP_UNLESS(test::hasProcessLimits(), "a data limit the process sets itself");
     const DataLimit limit(std::uint64_t{1} << 30);
     expectRefusedAsTooLarge("large", std::uintmax_t{600} << 20);
 }

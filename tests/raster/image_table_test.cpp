@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/colour.h"
+#include "support/system_features.h"
 
 namespace kelvaro {
 namespace {
@@ -102,6 +103,7 @@ TEST(ImageTable, StopsHandingOutHandlesAtTheEndOfTheRange) {
 }
 
 TEST(ImageTable, TwoThreadsCreateAndFreeWithoutSharingHandles) {
+    KELVARO_SKIP_UNLESS(test::hasThreads(), "two threads taking handles at once");
     constexpr int kRounds = 2000;
     ImageTable table;
     std::vector<ImageHandle> handedOut[2];

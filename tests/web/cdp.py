@@ -511,6 +511,7 @@ class Page:
         self.exceptions = []
         self.log_entries = []
         self.dialogs = []
+        self.dialog_types = []  # "alert", "confirm", "prompt" or "beforeunload", as they came
         self._cond = threading.Condition()
         self._loaded = set()
         self._ended = None
@@ -555,6 +556,7 @@ class Page:
             # An open alert() blocks the page's script, and with it every
             # evaluate after it; accept it so a stray one cannot hang a test.
             self.dialogs.append(params.get("message", ""))
+            self.dialog_types.append(params.get("type", ""))
             try:
                 self.browser.post("Page.handleJavaScriptDialog", {"accept": True},
                                   self.session_id)

@@ -43,6 +43,9 @@ var kelvaroPage = (() => {
   const pendingDownloads = []; // { folder, name, zip }
   const uploads = [];          // folders to empty once the loop is back
   const testHooks = { boxShown: null, downloaded: null, dropped: null };
+  // What the page's tests and measurements read: how often the loop woke, and when the editor's
+  // canvas first showed a picture (ms since the page began to load).
+  const stats = { wakes: 0, firstPicture: null };
 
   const root = () => document.getElementById('kelvaro') || document.body;
   const make = (tag, className, parent) => {
@@ -78,6 +81,7 @@ var kelvaroPage = (() => {
       wakeLoop = () => {
         wakeLoop = null;
         if (timer !== null) clearTimeout(timer);
+        ++stats.wakes;
         resolve();
       };
       if (timeout >= 0) {
@@ -493,7 +497,11 @@ var kelvaroPage = (() => {
     canvas.height = rect.height;
     place(canvas, rect);
     canvas.dataset.gadget = String(gadget);
-    if (takesFocus) canvas.tabIndex = 0;
+    // The focusable canvas (the strip) starts with the focus, as on the desktops.
+    if (takesFocus) {
+      canvas.tabIndex = 0;
+      canvas.focus({ preventScroll: true });
+    }
     const entry = { kind: 'canvas', element: canvas, window: windowId, context: canvas.getContext('2d'),
                     picture: null, lastPress: null };
     const context = entry.context;
@@ -571,6 +579,7 @@ var kelvaroPage = (() => {
       entry.context.fillRect(0, 0, canvas.width, canvas.height);
     }
     entry.context.putImageData(entry.picture, 0, 0);
+    if (stats.firstPicture === null && gadget === 0) stats.firstPicture = performance.now();
   }
 
   // Pixels of what a canvas shows, as RGBA, for the tests.
@@ -847,7 +856,8 @@ var kelvaroPage = (() => {
     if (name === null) return '';
     const folder = kDownloads + '/' + (++exchange);
     FS.mkdirTree(folder);
-    pendingDownloads.push({ folder, name, zip: pattern !== '*.kvr' });
+    const zip = pattern !== '*.kvr';
+    pendingDownloads.push({ folder, name, zip, archive: zip ? new ZipArchive() : null });
     return folder + '/' + name;
   }
 
@@ -939,26 +949,42 @@ var kelvaroPage = (() => {
   // A save's hidden temporary, left only by a save that failed half-way.
   const isTemporary = (name) => /^\..*\.kelvaro-[A-Za-z0-9]{6}$/.test(name);
 
+  function filesIn(folder) {
+    try {
+      return FS.readdir(folder).filter((file) => file !== '.' && file !== '..' && !isTemporary(file) &&
+                                                 FS.isFile(FS.stat(folder + '/' + file).mode));
+    } catch (error) {
+      return [];
+    }
+  }
+
+  // Moves the pictures an export has finished so far out of the page's memory into its zip:
+  // an export of thousands of frames never holds more than a few of them at once. Runs when
+  // the page gets its turn during the export (each progress step's pause) and at its end.
+  function harvestDownloads() {
+    for (const pending of pendingDownloads) {
+      if (!pending.zip) continue;
+      for (const file of filesIn(pending.folder)) {
+        const path = pending.folder + '/' + file;
+        pending.archive.add(file, FS.readFile(path), FS.stat(path).mtime);
+        FS.unlink(path);
+      }
+    }
+  }
+
   // Hands what the program wrote since the last wait to the browser.
   function deliverDownloads() {
+    harvestDownloads();
     while (pendingDownloads.length) {
       const pending = pendingDownloads.shift();
-      const folder = pending.folder, name = pending.name, zip = pending.zip;
-      let files = [];
-      try {
-        files = FS.readdir(folder).filter((file) => file !== '.' && file !== '..' && !isTemporary(file) &&
-                                                    FS.isFile(FS.stat(folder + '/' + file).mode));
-      } catch (error) {
-        files = [];
-      }
-      if (zip && files.length) {
-        const entries = files.map((file) => ({ name: file, bytes: FS.readFile(folder + '/' + file),
-                                               time: FS.stat(folder + '/' + file).mtime }));
-        download(name + '.zip', zipArchive(entries), 'application/zip');
+      if (pending.zip) {
+        if (pending.archive.count > 0) download(pending.name + '.zip', pending.archive.finish(), 'application/zip');
       } else {
-        for (const file of files) download(file, FS.readFile(folder + '/' + file), 'application/octet-stream');
+        for (const file of filesIn(pending.folder)) {
+          download(file, FS.readFile(pending.folder + '/' + file), 'application/octet-stream');
+        }
       }
-      emptyFolder(folder);
+      emptyFolder(pending.folder);
     }
   }
 
@@ -994,55 +1020,94 @@ var kelvaroPage = (() => {
     const day = ((Math.max(1980, date.getFullYear()) - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate();
     return [time, day];
   }
-  // Entries are stored, not compressed: a zip of a thousand pictures is made at once, and the
-  // names are UTF-8 (flag bit 11).
-  function zipArchive(entries) {
-    const encoder = new TextEncoder();
-    const parts = [];
-    const central = [];
-    let offset = 0;
-    for (const entry of entries) {
-      const name = encoder.encode(entry.name);
-      const crc = crc32(entry.bytes);
-      const stamp = dosTime(new Date(entry.time));
-      const time = stamp[0], day = stamp[1];
+  // A zip made entry by entry: stored, not compressed (the pictures come out at once, and
+  // every unzipper reads it), names in UTF-8 (flag bit 11). Each entry's bytes become a Blob of
+  // their own, which the browser may keep on disk; beyond 4 GB or 65,535 entries the archive
+  // takes the ZIP64 records.
+  class ZipArchive {
+    constructor() {
+      this.parts = [];
+      this.central = [];
+      this.offset = 0;
+      this.count = 0;
+      this.encoder = new TextEncoder();
+    }
+
+    add(fileName, bytes, time) {
+      const name = this.encoder.encode(fileName);
+      const crc = crc32(bytes);
+      const stamp = dosTime(new Date(time));
       const local = new DataView(new ArrayBuffer(30));
       local.setUint32(0, 0x04034b50, true);
       local.setUint16(4, 20, true);
       local.setUint16(6, 0x0800, true);
-      local.setUint16(8, 0, true);
-      local.setUint16(10, time, true);
-      local.setUint16(12, day, true);
+      local.setUint16(10, stamp[0], true);
+      local.setUint16(12, stamp[1], true);
       local.setUint32(14, crc, true);
-      local.setUint32(18, entry.bytes.length, true);
-      local.setUint32(22, entry.bytes.length, true);
+      local.setUint32(18, bytes.length, true);
+      local.setUint32(22, bytes.length, true);
       local.setUint16(26, name.length, true);
-      local.setUint16(28, 0, true);
-      parts.push(new Uint8Array(local.buffer), name, entry.bytes);
-      const record = new DataView(new ArrayBuffer(46));
+      this.parts.push(new Uint8Array(local.buffer), name, new Blob([bytes]));
+      // The entry's offset goes into a ZIP64 field once it no longer fits 32 bits.
+      const far = this.offset >= 0xffffffff;
+      const record = new DataView(new ArrayBuffer(46 + (far ? 12 : 0)));
       record.setUint32(0, 0x02014b50, true);
-      record.setUint16(4, 20, true);
-      record.setUint16(6, 20, true);
+      record.setUint16(4, far ? 45 : 20, true);
+      record.setUint16(6, far ? 45 : 20, true);
       record.setUint16(8, 0x0800, true);
-      record.setUint16(10, 0, true);
-      record.setUint16(12, time, true);
-      record.setUint16(14, day, true);
+      record.setUint16(12, stamp[0], true);
+      record.setUint16(14, stamp[1], true);
       record.setUint32(16, crc, true);
-      record.setUint32(20, entry.bytes.length, true);
-      record.setUint32(24, entry.bytes.length, true);
+      record.setUint32(20, bytes.length, true);
+      record.setUint32(24, bytes.length, true);
       record.setUint16(28, name.length, true);
-      record.setUint32(42, offset, true);
-      central.push(new Uint8Array(record.buffer), name);
-      offset += 30 + name.length + entry.bytes.length;
+      record.setUint16(30, far ? 12 : 0, true);
+      record.setUint32(42, far ? 0xffffffff : this.offset, true);
+      const header = new Uint8Array(record.buffer);
+      const entry = new Uint8Array(header.length + name.length);
+      entry.set(header.subarray(0, 46), 0);
+      entry.set(name, 46);
+      if (far) {
+        const extra = new DataView(new ArrayBuffer(12));
+        extra.setUint16(0, 0x0001, true);
+        extra.setUint16(2, 8, true);
+        extra.setBigUint64(4, BigInt(this.offset), true);
+        entry.set(new Uint8Array(extra.buffer), 46 + name.length);
+      }
+      this.central.push(entry);
+      this.offset += 30 + name.length + bytes.length;
+      ++this.count;
     }
-    const centralSize = central.reduce((sum, part) => sum + part.length, 0);
-    const end = new DataView(new ArrayBuffer(22));
-    end.setUint32(0, 0x06054b50, true);
-    end.setUint16(8, entries.length, true);
-    end.setUint16(10, entries.length, true);
-    end.setUint32(12, centralSize, true);
-    end.setUint32(16, offset, true);
-    return new Blob(parts.concat(central, [new Uint8Array(end.buffer)]));
+
+    finish() {
+      const centralSize = this.central.reduce((sum, part) => sum + part.length, 0);
+      const tail = [];
+      const wide = this.offset >= 0xffffffff || this.count > 0xffff;
+      if (wide) {
+        const record = new DataView(new ArrayBuffer(56));
+        record.setUint32(0, 0x06064b50, true);
+        record.setBigUint64(4, BigInt(44), true);
+        record.setUint16(12, 45, true);
+        record.setUint16(14, 45, true);
+        record.setBigUint64(24, BigInt(this.count), true);
+        record.setBigUint64(32, BigInt(this.count), true);
+        record.setBigUint64(40, BigInt(centralSize), true);
+        record.setBigUint64(48, BigInt(this.offset), true);
+        const locator = new DataView(new ArrayBuffer(20));
+        locator.setUint32(0, 0x07064b50, true);
+        locator.setBigUint64(8, BigInt(this.offset + centralSize), true);
+        locator.setUint32(16, 1, true);
+        tail.push(new Uint8Array(record.buffer), new Uint8Array(locator.buffer));
+      }
+      const end = new DataView(new ArrayBuffer(22));
+      end.setUint32(0, 0x06054b50, true);
+      end.setUint16(8, Math.min(this.count, 0xffff), true);
+      end.setUint16(10, Math.min(this.count, 0xffff), true);
+      end.setUint32(12, Math.min(centralSize, 0xffffffff), true);
+      end.setUint32(16, Math.min(this.offset, 0xffffffff), true);
+      tail.push(new Uint8Array(end.buffer));
+      return new Blob(this.parts.concat(this.central, tail));
+    }
   }
 
   // --- Progress --------------------------------------------------------------------------------
@@ -1179,6 +1244,7 @@ var kelvaroPage = (() => {
     setSliderRange, setSliderPosition, isToggleDown, setToggleDown,
     ask, message, input, saveFileDialog, openFileDialog,
     beginProgress, progressStep, endProgress, hasProgress, measureText, drawText,
-    testHooks, openBoxTitle: () => (openBox ? openBox.title : null), deliverDownloads,
+    testHooks, stats, openBoxTitle: () => (openBox ? openBox.title : null), deliverDownloads,
+    harvestDownloads,
   };
 })();

@@ -106,6 +106,7 @@ EM_JS(int, kvProgressStep, (double done), { return kelvaroPage.progressStep(done
 // Lets the browser paint the box and take a click on "Abbrechen"; a hidden tab paints no frames,
 // so a timer ends the wait there.
 EM_ASYNC_JS(void, kvYieldToPage, (), {
+    kelvaroPage.harvestDownloads();
     await new Promise((resolve) => {
         const timer = setTimeout(resolve, 20);
         requestAnimationFrame(() => { clearTimeout(timer); setTimeout(resolve, 0); });
