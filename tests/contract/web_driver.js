@@ -54,7 +54,7 @@ var kelvaroDriver = (() => {
   }
   function centreOf(element) {
     const box = element.getBoundingClientRect();
-    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    return pointIn(element, Math.floor(box.width / 2), Math.floor(box.height / 2));
   }
   const elementAt = (at) => document.elementFromPoint(at.x, at.y) || document.documentElement;
 
