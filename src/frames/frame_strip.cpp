@@ -281,7 +281,7 @@ void stripRefreshThread(FrameStrip& strip, DrawPose drawThumbnail) {
 }
 
 void startStripRefreshThread(FrameStrip* strip, DrawPose drawThumbnail) {
-    if (!kStripHasRefreshThread || !strip || strip->thread.joinable())
+    if (!strip || strip->thread.joinable())
         return;
     strip->stop.store(false);
     {

@@ -165,10 +165,6 @@ inline constexpr StripRepaint kStripRepaint = StripRepaint::OnThread;
 // nothing changes, until `stop` is set. Thumbnails are drawn by `drawThumbnail`, which the
 // layer that draws figures supplies.
 void stripRefreshThread(FrameStrip& strip, DrawPose drawThumbnail);
-// Whether the strip gets a thread of its own. A page built without threads cannot start one:
-// there the strip waits, marked repaintDue, for the loop to call stripRepaint.
-inline constexpr bool kStripHasRefreshThread = kStripRepaint == StripRepaint::OnThread;
-// Starts the thread where kStripHasRefreshThread; elsewhere does nothing.
 void startStripRefreshThread(FrameStrip* strip, DrawPose drawThumbnail);
 // Wakes the thread, whatever it waits for, and waits for it to end.
 void stopStripRefreshThread(FrameStrip* strip);

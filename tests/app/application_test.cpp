@@ -35,8 +35,8 @@ TEST_F(AppTest, StartsWithOneDefaultFrameSelectedAndSaved) {
     EXPECT_EQ(d.mainWindow.title, "Kelvaro 2.3");
     EXPECT_EQ(d.canvases.at(kEditorCanvas), mainWindowGadgets().editorCanvas);
     EXPECT_EQ(d.gadgetTexts.at(kOnionCombo), "5");
-    // The strip's own thread runs from the start, wherever the build can start one.
-    EXPECT_EQ(strip().thread.joinable(), kStripHasRefreshThread);
+    // The strip's own thread runs from the start, unless the loop repaints the strip.
+    EXPECT_EQ(strip().thread.joinable(), state.stripRepaint == StripRepaint::OnThread);
     // The first pass shows the figure with handles on the editor canvas.
     ASSERT_TRUE(runQueued());
     const Image shown = scripted::presentedImage(kEditorCanvas);
@@ -305,7 +305,7 @@ TEST_F(AppTest, QuitFromTheCloseBoxAsksAboutUnsavedWork) {
     scripted::pushCommand(kCmdNewFrame);
     EXPECT_TRUE(runQueued());
     EXPECT_EQ(strip().items.size(), 3);
-    EXPECT_EQ(strip().thread.joinable(), kStripHasRefreshThread);
+    EXPECT_EQ(strip().thread.joinable(), state.stripRepaint == StripRepaint::OnThread);
 }
 
 TEST_F(AppTest, QuitAnsweredNoEndsWithoutSaving) {

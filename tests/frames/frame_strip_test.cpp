@@ -354,8 +354,8 @@ TEST_F(FrameStripTest, RefreshThreadShowsEveryKindOfChangeAndSleepsBetweenThem) 
     stopStripRefreshThread(strip.get());
 }
 
-// Where the strip has no thread, whoever runs the loop repaints it when a repaint is due: a kind
-// of change that did not say so would never be shown.
+// The strip thread sleeps until a change marks a repaint due: a kind of change that did not would
+// never be shown. Held here without the thread and its timing, so that every build checks it.
 TEST_F(FrameStripTest, EveryKindOfChangeMarksARepaintDue) {
     for (int i = 0; i < 12; ++i) {
         frames.append();

@@ -25,6 +25,8 @@ var kelvaroPage = (() => {
   // Browsers draw no element taller than some millions of pixels; longer scroll ranges are
   // scaled down to this.
   const kLongestScroll = 8000000;
+  // Half of the largest heap the program can have (4 GB).
+  const kLargestUpload = 2 ** 31;
 
   const events = [];
   let wakeLoop = null;
@@ -896,10 +898,19 @@ var kelvaroPage = (() => {
   // Copies a file the browser handed over into the page's memory, where the program reads it.
   async function upload(file) {
     const folder = kUploads + '/' + (++exchange);
+    // The program refuses a project larger than half the room its heap has left; beyond half of
+    // the largest heap no file can fit, and reading it first would only strain the browser.
+    if (file.size > kLargestUpload) {
+      await message('Projekt laden', 'Die Datei „' + file.name + '“ ist mit ' +
+                    (file.size / 2 ** 30).toLocaleString('de-DE', { maximumFractionDigits: 1 }) +
+                    ' GB zu groß: im Browser lassen sich Dateien bis 2 GB öffnen.', 'error');
+      return '';
+    }
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
       FS.mkdirTree(folder);
-      FS.writeFile(folder + '/' + file.name, bytes);
+      // The file system keeps these very bytes: no second copy of a large file.
+      FS.writeFile(folder + '/' + file.name, bytes, { canOwn: true });
       uploads.push(folder);
       return folder + '/' + file.name;
     } catch (error) {
