@@ -172,6 +172,16 @@ def run(url, project, out):
         capture_canvas(page, os.path.join(out, "canvas-start.png"))
         cx, cy = canvas_origin(page)
         check_rest(page)
+        # A file let go beside the window must not make the browser open it in the page's place.
+        kept = page.evaluate("""(() => {
+            const files = new DataTransfer();
+            files.items.add(new File(['[Image0]'], 'beside.kvr'));
+            const drop = new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true });
+            document.body.dispatchEvent(drop);
+            return drop.defaultPrevented && kelvaroPage.openBoxTitle() === null;
+        })()""")
+        if not kept:
+            raise SystemExit("a file dropped beside the window was left to the browser")
 
         # The hand of the left arm is at canvas (182, 224).
         drag(page, [(cx + 182, cy + 224), (cx + 250, cy + 200), (cx + 300, cy + 170)])

@@ -915,8 +915,12 @@ var kelvaroPage = (() => {
       return folder + '/' + file.name;
     } catch (error) {
       uploads.push(folder);
+      // A failed allocation is a RangeError; anything else is the browser's reading of the file
+      // (moved or deleted since it was chosen, or not readable).
+      const reason = error instanceof RangeError ? 'der Browser hat zu wenig Speicher für sie.'
+                                                 : 'der Browser konnte sie nicht lesen.';
       await message('Projekt laden', 'Die Datei „' + file.name + '“ konnte nicht gelesen werden: ' +
-                    'der Browser hat zu wenig Speicher für sie.', 'error');
+                    reason, 'error');
       return '';
     }
   }
@@ -1212,6 +1216,20 @@ var kelvaroPage = (() => {
       }
     }
   }
+
+  // A file dropped anywhere else on the page (or while a box is open) would make the browser
+  // open it in place of the page: such drops are refused, only the main window takes one.
+  const isFileDrag = (event) => !!event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
+  const intoMainWindow = (event) => !openBox && event.target instanceof Element &&
+    event.target.closest('.kv-main .kv-client') !== null;
+  window.addEventListener('dragover', (event) => {
+    if (!isFileDrag(event)) return;
+    event.preventDefault();
+    if (!intoMainWindow(event)) event.dataTransfer.dropEffect = 'none';
+  });
+  window.addEventListener('drop', (event) => {
+    if (isFileDrag(event)) event.preventDefault();
+  });
 
   // --- Start and end ---------------------------------------------------------------------------
   // Closing the tab with work that is not saved asks first, as far as the browser lets a page.
