@@ -12,7 +12,8 @@ ask; opened again without a network, the page must start from its offline copy, 
 have stored nothing else. OUT_FOLDER receives what the browser downloaded
 (walk.kvr, out.zip, dropped.zip) and the editor canvas as the screen shows it at the start and
 after the first drag (canvas-start.png, canvas-drag.png). The same canvas at a device pixel ratio
-of 2 must be the first picture with every pixel a 2 x 2 block: canvas-start-2x.png.
+of 2 must be the first picture with every pixel a 2 x 2 block (canvas-start-2x.png), and the
+same drag made by a finger there the picture after the mouse's drag (canvas-touch-2x.png).
 """
 
 import base64
@@ -224,9 +225,22 @@ def run(url, project, out):
         page.wait_for("document.querySelector('canvas[data-gadget=\"0\"]') !== null", timeout=30)
         time.sleep(0.5)
         capture_canvas(page, os.path.join(out, "canvas-start-2x.png"))
+        # A finger drags the hand along the mouse's path: the same pose, in 2 x 2 blocks.
+        cx, cy = canvas_origin(page)
+        page.touch_start(cx + 182, cy + 224)
+        for (x, y) in [(cx + 250, cy + 200), (cx + 300, cy + 170)]:
+            time.sleep(0.2)
+            page.touch_move(x, y)
+        time.sleep(0.4)
+        page.touch_end()
+        time.sleep(0.4)
+        capture_canvas(page, os.path.join(out, "canvas-touch-2x.png"))
         check_offline_and_storage(page, url)
-        # Nothing unsaved at those later starts: they left without a question.
-        if page.dialog_types.count("beforeunload") != 1:
+        # Leaving after the finger's drag asked again; the offline start, with nothing unsaved,
+        # is left without a question.
+        page.navigate(url + "index.html")
+        page.wait_for("kelvaroPage.stats.firstPicture !== null", timeout=30)
+        if page.dialog_types.count("beforeunload") != 2:
             raise SystemExit(f"questions on leaving: {page.dialog_types}")
         errors = [m for m in page.console if m.level == "error"] if hasattr(page, "console") else []
         if errors:

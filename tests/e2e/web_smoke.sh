@@ -80,6 +80,9 @@ done
 convert "$web/canvas-start.png" -scale 200% "$work/start-doubled.png"
 differ=$(compare -metric AE "$work/start-doubled.png" "$web/canvas-start-2x.png" "$work/diff.png" 2>&1 || true)
 [ "$differ" = 0 ] || fail "at a density of 2 the canvas is not 2 x 2 blocks: $differ pixels differ"
+convert "$web/canvas-drag.png" -scale 200% "$work/drag-doubled.png"
+differ=$(compare -metric AE "$work/drag-doubled.png" "$web/canvas-touch-2x.png" "$work/diff.png" 2>&1 || true)
+[ "$differ" = 0 ] || fail "a finger's drag left another picture than the mouse's: $differ pixels differ"
 [ -n "${KELVARO_SHOTS:-}" ] && cp "$work"/*.png "$web"/*.png "$KELVARO_SHOTS"/
 echo "web smoke test passed: $count downloaded files byte for byte the Linux program's, the" \
     "editor canvas pixel for pixel"
