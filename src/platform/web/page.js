@@ -1157,6 +1157,9 @@ var kelvaroPage = (() => {
     progress.bar.value = Math.min(progress.maximum, done);
     return !progress.cancelled;
   }
+  function progressCancelled() {
+    return progress !== null && progress.cancelled;
+  }
   function endProgress() {
     if (!progress) return;
     progress.overlay.remove();
@@ -1272,7 +1275,7 @@ var kelvaroPage = (() => {
     createStatic, createSlider, createToggle, createField, gadgetText, sliderPosition,
     setSliderRange, setSliderPosition, isToggleDown, setToggleDown,
     ask, message, input, saveFileDialog, openFileDialog,
-    beginProgress, progressStep, endProgress, hasProgress, measureText, drawText,
+    beginProgress, progressStep, progressCancelled, endProgress, hasProgress, measureText, drawText,
     testHooks, stats, openBoxTitle: () => (openBox ? openBox.title : null), deliverDownloads,
     harvestDownloads,
   };

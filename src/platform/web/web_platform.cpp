@@ -103,6 +103,7 @@ EM_JS(void, kvBeginProgress, (const char* title, const char* text, double maximu
     kelvaroPage.beginProgress(UTF8ToString(title), UTF8ToString(text), maximum);
 });
 EM_JS(int, kvProgressStep, (double done), { return kelvaroPage.progressStep(done) ? 1 : 0; });
+EM_JS(int, kvProgressCancelled, (), { return kelvaroPage.progressCancelled() ? 1 : 0; });
 // Lets the browser paint the box and take a click on "Abbrechen"; a hidden tab paints no frames,
 // so a timer ends the wait there.
 EM_ASYNC_JS(void, kvYieldToPage, (), {
@@ -426,18 +427,18 @@ bool openPreviewWindow(const PreviewWindowSpec& spec) {
     if (kvOpenPreviewWindow(spec.title.c_str(), spec.clientWidth, spec.clientHeight) == 0) {
         return false;
     }
-    const auto at = [](Rect rect) { return std::array<int, 4>{rect.x, rect.y, rect.width, rect.height}; };
-    auto r = at(spec.canvas);
-    kvCreateCanvas(kPreviewCanvas, kPreviewWindow, r[0], r[1], r[2], r[3], 0);
-    r = at(spec.slider);
-    kvCreateSlider(kPreviewSlider, kPreviewWindow, r[0], r[1], r[2], r[3], spec.sliderMin,
-                   spec.sliderMax);
-    r = at(spec.playButton);
-    kvCreateToggle(kPlayButton, kPreviewWindow, r[0], r[1], r[2], r[3], spec.playCaption.c_str());
-    r = at(spec.fpsLabel);
-    kvCreateStatic(-1, kPreviewWindow, r[0], r[1], r[2], r[3], spec.fpsLabelText.c_str());
-    r = at(spec.fpsField);
-    kvCreateField(kFpsField, kPreviewWindow, r[0], r[1], r[2], r[3], spec.fpsText.c_str());
+    const Rect canvas = spec.canvas, slider = spec.slider, play = spec.playButton;
+    const Rect label = spec.fpsLabel, field = spec.fpsField;
+    kvCreateCanvas(kPreviewCanvas, kPreviewWindow, canvas.x, canvas.y, canvas.width, canvas.height,
+                   0);
+    kvCreateSlider(kPreviewSlider, kPreviewWindow, slider.x, slider.y, slider.width, slider.height,
+                   spec.sliderMin, spec.sliderMax);
+    kvCreateToggle(kPlayButton, kPreviewWindow, play.x, play.y, play.width, play.height,
+                   spec.playCaption.c_str());
+    kvCreateStatic(-1, kPreviewWindow, label.x, label.y, label.width, label.height,
+                   spec.fpsLabelText.c_str());
+    kvCreateField(kFpsField, kPreviewWindow, field.x, field.y, field.width, field.height,
+                  spec.fpsText.c_str());
     return true;
 }
 
@@ -519,14 +520,15 @@ bool progressStep(std::int64_t done) {
     if (!state().started) {
         return true;
     }
+    const bool going = kvProgressStep(static_cast<double>(done)) != 0;
     const std::int64_t now = monotonicMillis();
     if (now - state().progressServed < kServeProgressEveryMs && done < state().progressMaximum) {
-        return kvProgressStep(static_cast<double>(done)) != 0;
+        return going;
     }
-    kvProgressStep(static_cast<double>(done));
+    // The browser paints the bar and takes a click on "Abbrechen" meanwhile.
     kvYieldToPage();
     state().progressServed = monotonicMillis();
-    return kvProgressStep(static_cast<double>(done)) != 0;
+    return kvProgressCancelled() == 0;
 }
 
 void endProgress() {
